@@ -331,15 +331,23 @@ void CLS_DbTable::MapFile()
     m_viewSize = uint64_t(size.QuadPart);
 }
 
+namespace {
+// A view of a file let go, with its mapping.
+void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
+{
+    if (view)
+        UnmapViewOfFile(view);
+    if (mapping)
+        CloseHandle(mapping);
+    view = nullptr;
+    mapping = nullptr;
+    size = 0;
+}
+}  // namespace
+
 void CLS_DbTable::UnmapFile()
 {
-    if (m_view)
-        UnmapViewOfFile(m_view);
-    if (m_mapping)
-        CloseHandle(m_mapping);
-    m_view = nullptr;
-    m_mapping = nullptr;
-    m_viewSize = 0;
+    ReleaseView(m_mapping, m_view, m_viewSize);
 }
 
 void CLS_DbTable::CloseFile()
@@ -910,13 +918,7 @@ int CLS_DbTable::ReadLog(uint64_t offset, void* data, uint32_t size)
 
 void CLS_DbTable::CloseLog()
 {
-    if (m_logView)
-        UnmapViewOfFile(m_logView);
-    if (m_logMapping)
-        CloseHandle(m_logMapping);
-    m_logView = nullptr;
-    m_logMapping = nullptr;
-    m_logViewSize = 0;
+    ReleaseView(m_logMapping, m_logView, m_logViewSize);
     if (m_log != INVALID_HANDLE_VALUE)
         CloseHandle(m_log);
     m_log = INVALID_HANDLE_VALUE;
