@@ -4,7 +4,7 @@
 // - a keyed look-up (lower-bound seek, with its check of what other stations changed, and the
 //   record it finds read) in a tag of 100,000 keys, with another station on the table that
 //   changes a record now and then, every record the current one, beside std::lower_bound in a
-//   sorted vector of the same keys;
+//   sorted vector of the same keys (goal: at most 3 times as long);
 // - the look-up right after another station's write beside a look-up without it (goal: at most
 //   100 times as long; the whole tag built anew took some 23,000);
 // - on the material table's eight tags, with a second process writing: the first look-up after
