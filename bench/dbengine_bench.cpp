@@ -503,6 +503,23 @@ int main(int argc, char** argv)
         Writer writer;
         if (!writer.Start(big))
             return 1;
+        // What the other process's turn alone costs the look-up after it (pinned to one CPU, it
+        // runs where this one runs): the look-up after a turn in which it writes nothing.
+        {
+            std::vector<double> colds;
+            for (int rep = 0; rep < 7; ++rep) {
+                if (!writer.Rename(0, {}))
+                    return 1;
+                const size_t k = (size_t(rep) * 104729u + 7u) % keys.size();
+                const double t0 = svbench::NowSeconds();
+                lookUp(k);
+                colds.push_back(svbench::NowSeconds() - t0);
+            }
+            const double coldUs = svbench::Median(colds) * 1e6;
+            std::printf("the first look-up after a turn of the other process without writes: %.1f us (median of 7), "
+                        "%.1f times a warm look-up\n",
+                        coldUs, coldUs / warmUs);
+        }
         CLS_DbField* group = t->Field("GROUP");
         CLS_DbField* code = t->Field("CODE");
         int round = 0;
