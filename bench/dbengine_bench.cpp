@@ -4,12 +4,14 @@
 // - a keyed look-up (lower-bound seek, with its check of what other stations changed, and the
 //   record it finds read) in a tag of 100,000 keys, with another station on the table that
 //   changes a record now and then, every record the current one, beside std::lower_bound in a
-//   sorted vector of the same keys;
+//   sorted vector of the same keys (goal: at most 3 times as long);
 // - the look-up right after another station's write beside a look-up without it (goal: at most
-//   100 times as long; the whole tag built anew took some 23,000), and the first look-up after
-//   1, 2, 10 and 100 writes elsewhere (goal: at most 20 times each), after 256 (the most the
-//   ring of the last changes beside the table holds: still taken from it) and after 300 (beyond
-//   the ring: the tag built anew), the last two shown without a goal;
+//   100 times as long; the whole tag built anew took some 23,000);
+// - on the material table's eight tags, with a second process writing: the first look-up after
+//   1, 2, 10 and 100 writes there beside a warm look-up (goals: at most 5 times after one write,
+//   15 after 100), after 256 (the most the ring of the last changes beside the table holds: still
+//   taken from it, shown without a goal) and after 300 (beyond the ring: the tag asked is built
+//   anew, goal at most 60 ms), then the first look-up in another tag after those 300;
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,18 +193,132 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
     return -1;
 }
 
+// The second process: the table open at a station of its own, renaming the records each line of
+// its input names ("<round> <rec> <rec> ...": record i of the line becomes "Moved <round + i>"),
+// answering "done" on a line when they are written.
+int WriterMain(const char* path)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path);
+    if (!t)
+        return 1;
+    CLS_DbField* name = t->Field("NAME");
+    std::vector<char> line(1 << 16);
+    while (std::fgets(line.data(), int(line.size()), stdin)) {
+        char* p = line.data();
+        long round = std::strtol(p, &p, 10);
+        bool ok = true;
+        for (;;) {
+            char* end = nullptr;
+            const long rec = std::strtol(p, &end, 10);
+            if (end == p)
+                break;
+            p = end;
+            char text[40];
+            snprintf(text, sizeof text, "Moved %ld", ++round);
+            ok = ok && t->Go(int32_t(rec)) == 0 && name->AssignStr(text) == 0 && t->Write(int32_t(rec)) == 0;
+        }
+        std::printf(ok ? "done\n" : "failed\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The bench's end of the second process: its input and output.
+class Writer
+{
+public:
+    bool Start(const std::string& path)
+    {
+        char exe[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr;
+        if (!CreatePipe(&childIn, &m_in, &sa, 0) || !CreatePipe(&m_out, &childOut, &sa, 0))
+            return false;
+        SetHandleInformation(m_in, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_out, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = childIn;
+        si.hStdOutput = childOut;
+        si.hStdError = childOut;
+        std::string cmd = std::string("\"") + exe + "\" writer \"" + path + "\"";
+        PROCESS_INFORMATION pi = {};
+        const bool started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+        if (!started)
+            return false;
+        CloseHandle(pi.hThread);
+        m_process = pi.hProcess;
+        return true;
+    }
+    // Renames the records there; true once they are written.
+    bool Rename(int round, const std::vector<int32_t>& recs)
+    {
+        std::string line = std::to_string(round);
+        for (int32_t r : recs)
+            line += " " + std::to_string(r);
+        line += "\n";
+        DWORD put = 0;
+        if (!WriteFile(m_in, line.data(), DWORD(line.size()), &put, nullptr) || put != line.size())
+            return false;
+        std::string answer;
+        char c = 0;
+        DWORD got = 0;
+        while (ReadFile(m_out, &c, 1, &got, nullptr) && got == 1 && c != '\n')
+            answer += c;
+        return answer.compare(0, 4, "done") == 0;
+    }
+    ~Writer()
+    {
+        if (m_in)
+            CloseHandle(m_in);  // the end of its input ends it
+        if (m_process) {
+            WaitForSingleObject(m_process, 10000);
+            CloseHandle(m_process);
+        }
+        if (m_out)
+            CloseHandle(m_out);
+    }
+
+private:
+    HANDLE m_in = nullptr, m_out = nullptr, m_process = nullptr;
+};
+
+// A tag's keys and their records in the tag's order.
+void WalkKeys(CLS_DbTag* g, std::vector<std::string>& keys, std::vector<int32_t>& recs)
+{
+    for (int r = g->Top(); r == 0;) {
+        keys.emplace_back(g->Key());
+        recs.push_back(g->RecNo());
+        if (g->Skip(1) != 1)
+            break;
+    }
+}
+
+std::string Upper(std::string s)
+{
+    DbUpper(&s[0], s.size());
+    return s;
+}
+
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalCsv = 131.0;
 const double GoalDbopen = 2.2;
-const double GoalLookup = 6.0;
+const double GoalLookup = 3.0;
 const double GoalOpen = 2.7;
 const double GoalRewrite = 13.8;
 const double GoalSwitch = 1.2;
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "writer") == 0)
+        return WriterMain(argv[2]);
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     const std::string dir = tmp;
@@ -261,12 +378,7 @@ int main()
         CLS_DbTag* g = t->Tag("NAMESALL");
         std::vector<std::string> keys;
         std::vector<int32_t> recs;
-        for (int r = g->Top(); r == 0;) {
-            keys.emplace_back(g->Key());
-            recs.push_back(g->RecNo());
-            if (g->Skip(1) != 1)
-                break;
-        }
+        WalkKeys(g, keys, recs);
         // The other station: the same table open in a context of its own. Before each run it
         // changes the NOTE of a record, which the run's first look-up must read as it is then
         // (that look-up takes in the change, which builds the tag anew: outside the time).
@@ -350,53 +462,130 @@ int main()
         // tag built anew cost some 23,000.
         svbench::Figure("look-up after another station's write, against a look-up without it", nameUs / (best * 1e6),
                         " times", 100.0);
-        // The first look-up after k writes elsewhere: the other station renames k records (their
-        // keys move), the look-up of the last one's key as it is now comes first after them;
-        // then every renamed record is looked up by its new key. Up to the ring of the last
-        // changes beside the table (256) the changes are taken from it; further behind, the tag
-        // is built anew (shown by the last k).
+        if (wrong)
+            rc = 1;
+    }
+
+    // The first look-up after k writes at another station, on the material table's eight tags: a
+    // second process renames k records (their keys move in every tag), then the look-up of the
+    // last one's new key in "NAMESALL" comes first; every renamed record is then looked up by its
+    // new key. Up to the ring of the last changes (256) the changes are taken from it; further
+    // behind, the tag is built anew.
+    {
+        const std::string cdx8 = dir + "DBBENCH1E.CDX";
+        DeleteFileA(cdx8.c_str());
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(big.c_str());
+        if (!t || !t->CreateIndex(cdx8.c_str(), kTags, 8))
+            return 1;
+        CLS_DbTag* g = t->Tag("NAMESALL");
+        std::vector<std::string> keys;
+        std::vector<int32_t> recs;
+        WalkKeys(g, keys, recs);
+        int wrong = 0;
+        auto lookUp = [&](size_t k) {
+            while (k > 0 && keys[k - 1] == keys[k])
+                --k;
+            if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k] || t->Go(recs[k]) != 0)
+                ++wrong;
+        };
+        const int lookups = 20000;
+        std::vector<double> warmRuns;
+        for (int run = 0; run < 5; ++run) {
+            const double t0 = svbench::NowSeconds();
+            for (int i = 0; i < lookups; ++i)
+                lookUp((size_t(i + run * lookups) * 7919u) % keys.size());
+            warmRuns.push_back((svbench::NowSeconds() - t0) / lookups);
+        }
+        const double warmUs = svbench::Median(warmRuns) * 1e6;
+        std::printf("warm look-up on the 8 tags' table: %.2f us (median of 5 runs of %d), %d wrong\n", warmUs,
+                    lookups, wrong);
+        Writer writer;
+        if (!writer.Start(big))
+            return 1;
+        // What the other process's turn alone costs the look-up after it (pinned to one CPU, it
+        // runs where this one runs): the look-up after a turn in which it writes nothing.
+        {
+            std::vector<double> colds;
+            for (int rep = 0; rep < 7; ++rep) {
+                if (!writer.Rename(0, {}))
+                    return 1;
+                const size_t k = (size_t(rep) * 104729u + 7u) % keys.size();
+                const double t0 = svbench::NowSeconds();
+                lookUp(k);
+                colds.push_back(svbench::NowSeconds() - t0);
+            }
+            const double coldUs = svbench::Median(colds) * 1e6;
+            std::printf("the first look-up after a turn of the other process without writes: %.1f us (median of 7), "
+                        "%.1f times a warm look-up\n",
+                        coldUs, coldUs / warmUs);
+        }
+        CLS_DbField* group = t->Field("GROUP");
+        CLS_DbField* code = t->Field("CODE");
         int round = 0;
         for (const int k : {1, 2, 10, 100, 256, 300}) {
             std::vector<double> firsts;
             int wrongK = 0;
             for (int rep = 0; rep < 7; ++rep) {
-                std::vector<std::pair<std::string, int32_t>> renamed;
+                // The new keys, made before the writes from the fields that stay.
+                std::vector<int32_t> batch;
+                std::vector<std::string> moved;
+                const int first = round;
                 for (int w = 0; w < k; ++w) {
                     const int32_t rec = recs[(size_t(++round) * 7919u + 13u) % recs.size()];
-                    char text[40];
-                    snprintf(text, sizeof text, "Moved %d", round);
-                    if (other->Go(rec) != 0 || otherName->AssignStr(text) != 0 || other->Write(rec) != 0)
+                    if (t->Go(rec) != 0)
                         return 1;
-                    std::string key =
-                        std::string(other->Field("GROUP")->Str()) + otherName->Str() + other->Field("CODE")->Str();
-                    DbUpper(&key[0], key.size());
-                    renamed.emplace_back(key, rec);
+                    char name[40];
+                    snprintf(name, sizeof name, "%-32.32s", ("Moved " + std::to_string(round)).c_str());
+                    batch.push_back(rec);
+                    moved.push_back(Upper(std::string(group->Str()) + name + code->Str()));
                 }
+                if (!writer.Rename(first, batch))
+                    return 1;
                 const double t0 = svbench::NowSeconds();
-                const bool found = g->Seek(renamed.back().first.c_str(), renamed.back().first.size()) == 0 &&
-                                   t->Go(g->RecNo()) == 0;
+                const bool found = g->Seek(moved.back().c_str(), moved.back().size()) == 0 && t->Go(g->RecNo()) == 0;
                 firsts.push_back(svbench::NowSeconds() - t0);
-                if (!found || g->RecNo() != renamed.back().second)
+                // A record renamed twice in the batch is found by its last name.
+                if (!found || g->RecNo() != batch.back())
                     ++wrongK;
-                for (const auto& r : renamed)
-                    if (g->Seek(r.first.c_str(), r.first.size()) != 0 || g->RecNo() != r.second)
+                for (size_t w = 0; w < batch.size(); ++w) {
+                    bool later = false;
+                    for (size_t v = w + 1; v < batch.size(); ++v)
+                        later = later || batch[v] == batch[w];
+                    if (!later && (g->Seek(moved[w].c_str(), moved[w].size()) != 0 || g->RecNo() != batch[w]))
                         ++wrongK;
+                }
             }
             const double firstUs = svbench::Median(firsts) * 1e6;
-            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7; %.1f-%.1f), %d wrong\n", k,
-                        firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
+            std::printf("the first look-up after %d writes in another process, 8 tags: %.1f us (median of 7; "
+                        "%.1f-%.1f), %d wrong\n",
+                        k, firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
                         *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
-            char what[120];
-            snprintf(what, sizeof what, "first look-up after %d writes elsewhere%s, against a look-up without them", k,
-                     k > 256 ? " (beyond the ring: tag built anew)" : k == 256 ? " (the whole ring)" : "");
-            if (k <= 100)
-                svbench::Figure(what, firstUs / (best * 1e6), " times", 20.0);
+            char what[160];
+            snprintf(what, sizeof what,
+                     "first look-up after %d writes in another process (8 tags), against a warm look-up", k);
+            if (k == 1)
+                svbench::Figure(what, firstUs / warmUs, " times", 5.0);
+            else if (k == 100)
+                svbench::Figure(what, firstUs / warmUs, " times", 15.0);
+            else if (k == 300)
+                svbench::Figure("first look-up after 300 writes in another process (beyond the ring: the tag asked "
+                                "built anew from 100000 records)",
+                                firstUs / 1e3, " ms", 60.0);
             else
-                std::printf("%s: %.1f times\n", what, firstUs / (best * 1e6));
+                std::printf("%s: %.1f times\n", what, firstUs / warmUs);
             wrong += wrongK;
         }
-        if (wrong)
+        // Another tag, asked only now.
+        CLS_DbTag* codes = t->Tag("CODES");
+        const double t0 = svbench::NowSeconds();
+        const int top = codes ? codes->Top() : -1;
+        std::printf("then the first look-up in another tag: %.1f ms (%s)\n", (svbench::NowSeconds() - t0) * 1e3,
+                    top == 0 ? "found" : "not found");
+        if (wrong || top != 0)
             rc = 1;
+        ctx.CloseAll();
+        DeleteFileA(cdx8.c_str());
     }
 
     // Open a 10,000-record table and build its eight tags; rewrite its index file.

@@ -207,9 +207,11 @@ private:
         return rec / 64 < m_masked.size() && (m_masked[rec / 64] >> (rec % 64) & 1);
     }
     size_t LooseBound(const char* key, uint32_t rec, bool recent) const;
-    // As Change; true (the tag's file is to be written).
-    bool Rekey(const char* record, uint32_t rec);
-    void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);
+    void Build(const char* records, uint32_t count, uint32_t recLength);
+    // The table's changes this tag has taken (a place in the table's waiting changes), and
+    // whether it is to be built anew from the table when next asked.
+    uint64_t m_seen = 0;
+    bool m_stale = false;
     Cursor First() const;
     void Settle(Cursor& c) const;
     bool AtEnd(const Cursor& c) const;
@@ -323,6 +325,12 @@ private:
     std::string m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     HANDLE m_log = INVALID_HANDLE_VALUE;  // the ring of the last changes, beside the table
+    HANDLE m_logMapping = nullptr;        // and a view of it
+    const char* m_logView = nullptr;
+    uint64_t m_logViewSize = 0;
+    HANDLE m_mapping = nullptr;           // a view of the file, for reads
+    const char* m_view = nullptr;
+    uint64_t m_viewSize = 0;
     std::vector<char> m_ringBuffer;
     std::vector<std::pair<const char*, uint32_t>> m_ringChanges;
     uint8_t m_version = 0x03;
@@ -338,6 +346,7 @@ private:
     bool m_appending = false;
     std::string m_damagedField;
     uint32_t m_changes = 0;  // the table's change counter as this station last saw it
+    uint32_t m_stamp = 0;    // and the stamp of that change
     bool m_registered = false;
     std::unique_ptr<CLS_DbIndex> m_index;
     // Read cache of consecutive records, dropped on every write.
@@ -352,6 +361,10 @@ private:
                       std::vector<std::unique_ptr<CLS_DbField>>& list);
     int CreateNew(const char* path, const DbFieldInfo* fields, int count);
     int OpenHandle();
+    void MapFile();
+    void UnmapFile();
+    void CloseFile();
+    void CoverRecords();
     int ReadAt(uint64_t offset, void* data, uint32_t size);
     int ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t size);
     int WriteAt(uint64_t offset, const void* data, uint32_t size);
@@ -365,7 +378,23 @@ private:
     std::string JournalPath() const { return m_path + ".jnl"; }
     std::string LogPath() const { return m_path + ".chg"; }
     bool OpenLog(bool create);
-    void LogChange(uint32_t rec);  // under the lock
+    uint64_t RingBytes() const;  // the whole ring: its slots, then their stamps
+    int ReadLog(uint64_t offset, void* data, uint32_t size);
+    void CloseLog();
+    // Under the lock; `before`: the stamp of the change before this one.
+    void LogChange(uint32_t rec, uint32_t before);
+    void TakeChangeInfo(const char* head);
+    // Changes waiting for the tags that have not taken them yet.
+    static constexpr size_t kMaxPending = 4096;
+    std::vector<char> m_pendingBytes;
+    std::vector<uint32_t> m_pendingRecs;
+    uint64_t m_pendingFirst = 0;  // the place of the first one
+    uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
+    void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
+    void RebuildLater();
+    void BuildAll(CLS_DbIndex& index, const char* records, uint32_t count);  // the index's tags, now
+    int CatchUp(CLS_DbTag& t);
+    int CatchUpAll();
     bool ApplyLog(const char* head);
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();

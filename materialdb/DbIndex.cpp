@@ -698,28 +698,62 @@ void CLS_DbTag::ClearLoose()
     m_masked.clear();
 }
 
-bool CLS_DbTag::Rekey(const char* record, uint32_t rec)
-{
-    Change(record, rec);
-    return true;
-}
-
-void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t recLength)
+void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
 {
     const size_t kl = size_t(m_keyLength);
-    std::vector<char> raw(size_t(count) * kl);
+    // Every byte is written by MakeKey: the room is not cleared first.
+    std::unique_ptr<char[]> rawRoom(new char[size_t(count) * kl + 1]);
+    char* const raw = rawRoom.get();
     for (uint32_t r = 0; r < count; ++r)
-        MakeKey(records.data() + size_t(r) * recLength, raw.data() + size_t(r) * kl);
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return memcmp(raw.data() + size_t(a) * kl, raw.data() + size_t(b) * kl, kl) < 0;
-    });
-    m_keys.resize(raw.size());
+        MakeKey(records + size_t(r) * recLength, raw + size_t(r) * kl);
+    // Sorted sixteen bytes at a time, each taken as two numbers: the keys by their first sixteen
+    // bytes, then each run of keys alike in them by the next sixteen, and so on; keys alike in
+    // every byte by record number. memcmp's order, without a call per comparison (the keys of a
+    // tag share long runs: a class name fills 32 bytes).
+    struct Entry {
+        uint64_t first, second;
+        uint32_t at;
+    };
+    std::vector<Entry> order(count);
+    for (uint32_t r = 0; r < count; ++r)
+        order[r].at = r;
+    auto byNumbers = [](const Entry& a, const Entry& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        return a.at < b.at;
+    };
+    struct Run {
+        size_t from, to, depth;
+    };
+    std::vector<Run> runs{{0, order.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (size_t i = run.from; i < run.to; ++i) {
+            const char* k = raw + size_t(order[i].at) * kl + run.depth;
+            const size_t left = kl - run.depth;
+            order[i].first = KeyPrefix(k, left);
+            order[i].second = left > 8 ? KeyPrefix(k + 8, left - 8) : 0;
+        }
+        std::sort(order.begin() + long(run.from), order.begin() + long(run.to), byNumbers);
+        if (run.depth + 16 >= kl)
+            continue;  // alike in every byte: in record order
+        for (size_t i = run.from; i < run.to;) {
+            size_t end = i + 1;
+            while (end < run.to && order[end].first == order[i].first && order[end].second == order[i].second)
+                ++end;
+            if (end - i > 1)
+                runs.push_back({i, end, run.depth + 16});
+            i = end;
+        }
+    }
+    m_keys.resize(size_t(count) * kl);
     m_recs.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        memcpy(m_keys.data() + size_t(i) * kl, raw.data() + size_t(order[i]) * kl, kl);
-        m_recs[i] = order[i] + 1;
+        memcpy(m_keys.data() + size_t(i) * kl, raw + size_t(order[i].at) * kl, kl);
+        m_recs[i] = order[i].at + 1;
     }
     ClearLoose();
     Sample();
@@ -841,7 +875,9 @@ int32_t CLS_DbTag::KeyCount() const
 
 int CLS_DbTag::Top()
 {
-    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
+    // On a failure the keys as last read (the error stays set).
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     m_cursor = First();
     if (AtEnd(m_cursor)) {
         m_pos = -1;
@@ -863,7 +899,9 @@ int CLS_DbTag::Skip(int n)
 
 int CLS_DbTag::Seek(const char* key, size_t length)
 {
-    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
+    // On a failure the keys as last read (the error stays set).
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     // A key of the usual length is padded on the stack: no heap block per look-up.
     const size_t kl = size_t(m_keyLength);
     char room[256];
@@ -1009,6 +1047,9 @@ std::vector<char> CLS_DbIndex::Serialize() const
 
 int CLS_DbIndex::Write()
 {
+    // The file holds every tag as the table stands.
+    if (m_table->CatchUpAll() != 0)
+        return -1;
     try {
         const std::vector<char> bytes = Serialize();
         if (!sv::SaveFileReplacing(m_path, bytes.data(), bytes.size())) {
@@ -1032,8 +1073,7 @@ int CLS_DbTable::BuildTags(CLS_DbIndex& index)
     std::vector<char> all;
     if (RefreshLocked() != 0 || ReadAllRecords(all) != 0)
         return -1;
-    for (auto& t : index.m_tags)
-        t->Build(all, m_count, m_recordLength);
+    BuildAll(index, all.data(), m_count);
     return 0;
 }
 

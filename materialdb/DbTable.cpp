@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <atomic>
 #include <mutex>
 
 using namespace dbbytes;
@@ -48,6 +49,41 @@ constexpr uint32_t kChangesOffset = 16;
 constexpr uint32_t kChangedRecOffset = 20;
 constexpr uint32_t kChangedForOffset = 24;
 constexpr uint32_t kChangeInfoEnd = 28;
+// The stamp of the table's last change counted by this build, a number drawn anew at every such
+// change, in the bytes the format leaves reserved around them (12-13 low half, 30-31 high half;
+// earlier builds leave both as they are). The ring of the last changes keeps each change's
+// stamp and the one before it, so a station tells that the ring beside the table is this
+// table's: a ring of another table (one of a copy restored beside it) does not lead from the
+// stamp this station last saw to the one the header shows now.
+constexpr uint32_t kStampLowOffset = 12;
+constexpr uint32_t kStampHighOffset = 30;
+constexpr uint32_t kHeadRead = 32;  // the header's bytes a station reads to learn what changed
+
+uint32_t HeadStamp(const char* head)
+{
+    return Get16(head + kStampLowOffset) | (Get16(head + kStampHighOffset) << 16);
+}
+
+void PutStamp(char* head, uint32_t stamp)
+{
+    Put16(head + kStampLowOffset, stamp & 0xFFFF);
+    Put16(head + kStampHighOffset, stamp >> 16);
+}
+
+// A stamp no other change is likely to draw: never 0 (what a table of the earlier build holds).
+uint32_t NewStamp(uint32_t changes)
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    static std::atomic<uint32_t> drawn{0};
+    uint64_t z = uint64_t(t.QuadPart) ^ (uint64_t(GetCurrentProcessId()) << 40) ^ (uint64_t(changes) << 20) ^
+                 (uint64_t(++drawn) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const uint32_t stamp = uint32_t(z ^ (z >> 32));
+    return stamp ? stamp : 1;
+}
 
 // Beside the table, a ring of the last kLogSlots changes counted, each with the record as that
 // change left it ("SVC1", the counter's value, the record's number, its length, its bytes, a
@@ -263,12 +299,71 @@ int CLS_DbTable::OpenHandle()
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_OPEN);
+    MapFile();
     if (!m_registered) {
         std::lock_guard<std::mutex> hold(g_openMutex);
         OpenTables().emplace(FileKey(m_path), this);
         m_registered = true;
     }
     return 0;
+}
+
+// The file seen through a view of it: a read of the header or of a record is a copy from memory,
+// where a read through the handle is a call into the system (two under Wine: the read and the
+// move of the file's position). The view shows what every station writes into the file at once;
+// records appended past it are read through the handle until the view is made again. Best effort:
+// without a view every read goes through the handle.
+void CLS_DbTable::MapFile()
+{
+    UnmapFile();
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size) || size.QuadPart <= 0)
+        return;
+    m_mapping = CreateFileMappingA(m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!m_mapping)
+        return;
+    m_view = static_cast<const char*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!m_view) {
+        CloseHandle(m_mapping);
+        m_mapping = nullptr;
+        return;
+    }
+    m_viewSize = uint64_t(size.QuadPart);
+}
+
+namespace {
+// A view of a file let go, with its mapping.
+void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
+{
+    if (view)
+        UnmapViewOfFile(view);
+    if (mapping)
+        CloseHandle(mapping);
+    view = nullptr;
+    mapping = nullptr;
+    size = 0;
+}
+}  // namespace
+
+void CLS_DbTable::UnmapFile()
+{
+    ReleaseView(m_mapping, m_view, m_viewSize);
+}
+
+void CLS_DbTable::CloseFile()
+{
+    UnmapFile();
+    if (m_file != INVALID_HANDLE_VALUE)
+        CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+}
+
+// The view again when the records counted now reach past it.
+void CLS_DbTable::CoverRecords()
+{
+    if (m_file != INVALID_HANDLE_VALUE &&
+        uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength > m_viewSize)
+        MapFile();
 }
 
 void CLS_DbTable::Unregister()
@@ -317,6 +412,10 @@ PositionedRead SystemPositionedRead()
 // table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
+    if (m_view && offset + size <= m_viewSize) {
+        memcpy(data, m_view + offset, size);
+        return 0;
+    }
     return ReadFrom(m_file, offset, data, size);
 }
 
@@ -464,6 +563,7 @@ int CLS_DbTable::Load(const char* path)
     m_count = count;
     m_header = std::move(header);
     m_changes = Get32(m_header.data() + kChangesOffset);
+    m_stamp = HeadStamp(m_header.data());
     m_fields = std::move(list);
     m_record.assign(recordLength, ' ');
     m_recNo = 0;
@@ -531,12 +631,9 @@ int CLS_DbTable::Close()
     if (m_file != INVALID_HANDLE_VALUE) {
         if (Flush() != 0)
             rc = -1;
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
+        CloseFile();
     }
-    if (m_log != INVALID_HANDLE_VALUE)
-        CloseHandle(m_log);
-    m_log = INVALID_HANDLE_VALUE;
+    CloseLog();
     Unregister();
     m_index.reset();
     return rc;
@@ -651,7 +748,15 @@ int CLS_DbTable::SettleJournal(int32_t commit)
     bool asLeft = true;
     bool counted = false;  // the writer's change counted: it stopped only before removing the journal
     bool torn = false;
-    if (found) {
+    // The record as the journal's image but for its deletion mark: the writer's bytes reached
+    // the table and a later delete or recall changed the mark alone (a station of the earlier
+    // build does so without settling the journal). That later commit stays; a journal of the new
+    // form tells it by a change counted since (none counted: the writer only changed the mark
+    // and had not written yet).
+    const bool markedSince = !written && now[0] != image[0] && memcmp(now.data() + 1, image + 1, length - 1) == 0;
+    if (markedSince && (!found || m_changes != counter))
+        asLeft = false;
+    if (found && asLeft) {
         for (uint32_t i = 0; i < length && asLeft; ++i)
             asLeft = now[i] == found[i] || now[i] == image[i];
         const uint32_t changedRec = Get32(m_header.data() + kChangedRecOffset);
@@ -661,15 +766,15 @@ int CLS_DbTable::SettleJournal(int32_t commit)
         torn = asLeft && !written && memcmp(now.data(), found, length) != 0;
     }
     // A journal of the earlier form does not tell how the writer found the record: a commit to
-    // the record drops it.
+    // the record drops it, and so does a record that shows the writer's bytes under another mark.
     if (asLeft && (commit != int32_t(rec) || torn) && (!written || !counted)) {
         // Other stations learn of the record as of any other write.
         if ((!written && WriteAt(offset, image, length) != 0) || CountChange(rec) != 0 || !FlushFileBuffers(m_file))
             return Fail(DB_ERR_WRITE);
         if (m_index) {
-            for (auto& t : m_index->m_tags)
-                if (t->Rekey(image, rec))
-                    m_index->m_dirty = true;
+            const std::pair<const char*, uint32_t> one(image, rec);
+            Queue(&one, 1);
+            m_index->m_dirty = true;
         }
         DropCache();
     }
@@ -679,6 +784,11 @@ int CLS_DbTable::SettleJournal(int32_t commit)
 
 int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
 {
+    const uint64_t at = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
+    if (m_view && at + m_recordLength <= m_viewSize) {
+        memcpy(out, m_view + at, m_recordLength);
+        return 0;
+    }
     if (rec < m_cacheFirst || rec >= m_cacheFirst + m_cacheCount) {
         const uint32_t bytes = rec == m_cacheNext || rec == 1 ? kCacheBytes : kNearBytes;
         const uint32_t per = std::max<uint32_t>(1, bytes / m_recordLength);
@@ -726,12 +836,12 @@ int CLS_DbTable::SyncNewRecords()
         std::vector<std::pair<const char*, uint32_t>> added(disk - m_count);
         for (uint32_t r = m_count; r < disk; ++r)
             added[r - m_count] = {fresh.data() + size_t(r - m_count) * m_recordLength, r + 1};
-        for (auto& t : m_index->m_tags)
-            t->ChangeMany(added.data(), added.size());
+        Queue(added.data(), added.size());
         m_index->m_dirty = true;
     }
     m_count = disk;
     DropCache();
+    CoverRecords();
     return 0;
 }
 
@@ -739,7 +849,7 @@ int CLS_DbTable::Refresh()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    char head[kChangeInfoEnd];
+    char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) || ApplyLog(head)) {
@@ -760,18 +870,64 @@ int CLS_DbTable::Refresh()
 
 bool CLS_DbTable::OpenLog(bool create)
 {
+    if (m_log == INVALID_HANDLE_VALUE)
+        m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_log == INVALID_HANDLE_VALUE)
+        return false;
+    if (!m_logView) {
+        // The ring read through a view of it, as the table is (a station behind by one change
+        // reads its slot and stamps without a call into the system): a writer lays out the whole
+        // ring at once, so that the view holds every slot (under the lock, as every write of it).
+        const uint64_t whole = RingBytes();
+        LARGE_INTEGER size;
+        if (GetFileSizeEx(m_log, &size) && uint64_t(size.QuadPart) < whole && create) {
+            LARGE_INTEGER end;
+            end.QuadPart = LONGLONG(whole);
+            if (SetFilePointerEx(m_log, end, nullptr, FILE_BEGIN) && SetEndOfFile(m_log))
+                size = end;
+        }
+        if (uint64_t(size.QuadPart) >= whole) {
+            m_logMapping = CreateFileMappingA(m_log, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            m_logView = m_logMapping ? static_cast<const char*>(MapViewOfFile(m_logMapping, FILE_MAP_READ, 0, 0, 0))
+                                     : nullptr;
+            m_logViewSize = m_logView ? uint64_t(size.QuadPart) : 0;
+            if (!m_logView && m_logMapping) {
+                CloseHandle(m_logMapping);
+                m_logMapping = nullptr;
+            }
+        }
+    }
+    return true;
+}
+
+uint64_t CLS_DbTable::RingBytes() const
+{
+    return uint64_t(kLogSlots) * (20 + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * 8;
+}
+
+int CLS_DbTable::ReadLog(uint64_t offset, void* data, uint32_t size)
+{
+    if (m_logView && offset + size <= m_logViewSize) {
+        memcpy(data, m_logView + offset, size);
+        return 0;
+    }
+    return ReadFrom(m_log, offset, data, size);
+}
+
+void CLS_DbTable::CloseLog()
+{
+    ReleaseView(m_logMapping, m_logView, m_logViewSize);
     if (m_log != INVALID_HANDLE_VALUE)
-        return true;
-    m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_log != INVALID_HANDLE_VALUE;
+        CloseHandle(m_log);
+    m_log = INVALID_HANDLE_VALUE;
 }
 
 // Under the lock, after the counter went one on for a change of record `rec`: the record as it
 // stands now into the counter's slot of the ring (best effort: a slot not written only sends the
 // others to build their tags anew).
-void CLS_DbTable::LogChange(uint32_t rec)
+void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
 {
     const uint32_t n = m_recordLength;
     std::vector<char> e(20 + size_t(n));
@@ -791,6 +947,14 @@ void CLS_DbTable::LogChange(uint32_t rec)
     DWORD put = 0;
     if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
         WriteFile(m_log, e.data(), DWORD(e.size()), &put, nullptr);
+    // Behind the slots, where stations of the earlier build never look: the change's stamp and
+    // the one before it.
+    char stamps[8];
+    Put32(stamps, before);
+    Put32(stamps + 4, m_stamp);
+    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * 8);
+    if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
+        WriteFile(m_log, stamps, sizeof stamps, &put, nullptr);
 }
 
 // The changes counted since this station last looked, from the ring, when it holds every one of
@@ -815,15 +979,33 @@ bool CLS_DbTable::ApplyLog(const char* head)
     ring.resize(size_t(behind) * slot);
     const uint32_t first = (m_changes + 1) % kLogSlots;
     const uint32_t run = std::min(behind, kLogSlots - first);
-    bool ok = ReadFrom(m_log, uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
+    bool ok = ReadLog(uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
     if (ok && behind > run)
-        ok = ReadFrom(m_log, 0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
+        ok = ReadLog(0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
     for (uint32_t i = 0; ok && i < behind; ++i) {
         const char* e = ring.data() + i * slot;
         ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
              Get32(e + 12) == m_recordLength && SlotSum(e, slot - 4) == Get32(e + slot - 4);
     }
     ok = ok && Get32(ring.data() + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    if (ok) {
+        // The ring is this table's: its stamps lead from the one this station last saw to the
+        // one the header holds now.
+        // Those of the changes behind, as their slots lie (the ring's file ends where its last
+        // write ended).
+        char stamps[kLogSlots * 8];
+        const uint64_t base = uint64_t(kLogSlots) * slot;
+        ok = ReadLog(base + uint64_t(first) * 8, stamps, run * 8) == 0;
+        if (ok && behind > run)
+            ok = ReadLog(base, stamps + run * 8, (behind - run) * 8) == 0;
+        uint32_t last = m_stamp;
+        for (uint32_t i = 0; ok && i < behind; ++i) {
+            const char* s = stamps + i * 8;
+            ok = last != 0 && Get32(s) == last;
+            last = Get32(s + 4);
+        }
+        ok = ok && last != 0 && last == HeadStamp(head);
+    }
     if (ok && Get32(head + 4) != m_count)
         ok = SyncNewRecords() == 0;
     for (uint32_t i = 0; ok && i < behind; ++i)
@@ -837,11 +1019,9 @@ bool CLS_DbTable::ApplyLog(const char* head)
         changed.resize(behind);
         for (uint32_t i = 0; i < behind; ++i)
             changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
-        for (auto& t : m_index->m_tags)
-            t->ChangeMany(changed.data(), changed.size());
+        Queue(changed.data(), changed.size());
     }
-    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
-    m_changes = changes;
+    TakeChangeInfo(head);
     DropCache();
     return true;
 }
@@ -849,7 +1029,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
 // Under the lock: the table as the other stations left it.
 int CLS_DbTable::RefreshLocked()
 {
-    char head[kChangeInfoEnd];
+    char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     const uint32_t changes = Get32(head + kChangesOffset);
@@ -871,12 +1051,11 @@ int CLS_DbTable::RefreshLocked()
             if (ReadAt(uint64_t(m_headerLength) + uint64_t(changed - 1) * m_recordLength, record.data(),
                        m_recordLength) != 0)
                 return -1;
-            for (auto& t : m_index->m_tags)
-                t->Rekey(record.data(), changed);
+            const std::pair<const char*, uint32_t> one(record.data(), changed);
+            Queue(&one, 1);
         }
-        memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+        TakeChangeInfo(head);
         DropCache();
-        m_changes = changes;
         return 0;
     }
     LARGE_INTEGER size;
@@ -885,16 +1064,125 @@ int CLS_DbTable::RefreshLocked()
         return Fail(DB_ERR_COUNT);
     m_count = count;
     memcpy(m_header.data(), head, 8);
-    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     DropCache();
-    if (m_index) {
-        std::vector<char> all;
-        if (ReadAllRecords(all) != 0)
-            return -1;
+    CoverRecords();
+    RebuildLater();
+    TakeChangeInfo(head);
+    return 0;
+}
+
+// The change counter, the record it names and the stamp as `head` (kHeadRead bytes) holds them.
+void CLS_DbTable::TakeChangeInfo(const char* head)
+{
+    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+    PutStamp(m_header.data(), HeadStamp(head));
+    m_changes = Get32(head + kChangesOffset);
+    m_stamp = HeadStamp(head);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes waiting for the tags
+
+// Records changed or added (each as it stood after its change), in the order they came: every
+// tag takes them when it is next asked, so a look-up after changes elsewhere gives the keys anew
+// in the tag it looks in alone. Far behind, a tag is built anew when it is asked instead.
+void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t count)
+{
+    if (!m_index || count == 0)
+        return;
+    const uint64_t end = PendingEnd();
+    if (m_pendingRecs.size() + count > kMaxPending) {
         for (auto& t : m_index->m_tags)
-            t->Build(all, m_count, m_recordLength);
+            if (t->m_seen != end)
+                t->m_stale = true;
+        m_pendingBytes.clear();
+        m_pendingRecs.clear();
+        m_pendingFirst = end;
     }
-    m_changes = changes;
+    const size_t n = m_recordLength;
+    const size_t at = m_pendingBytes.size();
+    m_pendingBytes.resize(at + count * n);
+    for (size_t i = 0; i < count; ++i) {
+        memcpy(m_pendingBytes.data() + at + i * n, changes[i].first, n);
+        m_pendingRecs.push_back(changes[i].second);
+    }
+}
+
+// Every tag built anew from the table when it is next asked.
+void CLS_DbTable::RebuildLater()
+{
+    if (!m_index)
+        return;
+    m_pendingFirst = PendingEnd();
+    m_pendingBytes.clear();
+    m_pendingRecs.clear();
+    for (auto& t : m_index->m_tags)
+        t->m_stale = true;
+}
+
+// Every tag of the index (the table's, or one about to be) from these records, now.
+void CLS_DbTable::BuildAll(CLS_DbIndex& index, const char* records, uint32_t count)
+{
+    m_pendingFirst = PendingEnd();
+    // The room of the waiting changes laid out now, its memory touched once (not at a change
+    // another station made).
+    if (m_pendingRecs.capacity() < kMaxPending) {
+        m_pendingBytes.resize(kMaxPending * size_t(m_recordLength));
+        m_pendingRecs.resize(kMaxPending);
+    }
+    m_pendingBytes.clear();
+    m_pendingRecs.clear();
+    for (auto& t : index.m_tags) {
+        t->Build(records, count, m_recordLength);
+        t->m_stale = false;
+        t->m_seen = m_pendingFirst;
+    }
+}
+
+// The tag as the table stood at this station's last look. 0, or -1 (the records could not be
+// read: the tag stays as it was, to be built at its next asking).
+int CLS_DbTable::CatchUp(CLS_DbTag& t)
+{
+    const uint64_t end = PendingEnd();
+    if (t.m_stale) {
+        const uint64_t bytes = uint64_t(m_count) * m_recordLength;
+        if (m_view && m_headerLength + bytes <= m_viewSize) {
+            t.Build(m_view + m_headerLength, m_count, m_recordLength);
+        } else {
+            std::vector<char> all;
+            if (ReadAllRecords(all) != 0)
+                return -1;
+            t.Build(all.data(), m_count, m_recordLength);
+        }
+        t.m_stale = false;
+    } else if (t.m_seen < end) {
+        const size_t from = size_t(t.m_seen - m_pendingFirst);
+        std::vector<std::pair<const char*, uint32_t>>& changes = m_ringChanges;
+        changes.resize(m_pendingRecs.size() - from);
+        for (size_t i = from; i < m_pendingRecs.size(); ++i)
+            changes[i - from] = {m_pendingBytes.data() + i * m_recordLength, m_pendingRecs[i]};
+        t.ChangeMany(changes.data(), changes.size());
+    }
+    t.m_seen = end;
+    // Once every tag has them, the changes are let go.
+    bool all = true;
+    for (auto& other : m_index->m_tags)
+        all = all && !other->m_stale && other->m_seen == end;
+    if (all) {
+        m_pendingFirst = end;
+        m_pendingBytes.clear();
+        m_pendingRecs.clear();
+    }
+    return 0;
+}
+
+int CLS_DbTable::CatchUpAll()
+{
+    if (!m_index)
+        return 0;
+    for (auto& t : m_index->m_tags)
+        if (CatchUp(*t) != 0)
+            return -1;
     return 0;
 }
 
@@ -902,16 +1190,23 @@ int CLS_DbTable::RefreshLocked()
 // record changed.
 int CLS_DbTable::CountChange(uint32_t rec)
 {
-    char c[kChangeInfoEnd - kChangesOffset];
-    Put32(c, m_changes + 1);
-    Put32(c + (kChangedRecOffset - kChangesOffset), rec);
-    Put32(c + (kChangedForOffset - kChangesOffset), rec ? m_changes + 1 : m_changes);
-    if (WriteAt(kChangesOffset, c, sizeof c) != 0)
+    // Bytes 12 to 31 in one write: the stamp's halves around the counter, the bytes between
+    // them as stored.
+    char c[kHeadRead - kStampLowOffset];
+    memcpy(c, m_header.data() + kStampLowOffset, sizeof c);
+    char* at = c - kStampLowOffset;  // header offsets into c
+    const uint32_t before = m_stamp, stamp = NewStamp(m_changes);
+    Put32(at + kChangesOffset, m_changes + 1);
+    Put32(at + kChangedRecOffset, rec);
+    Put32(at + kChangedForOffset, rec ? m_changes + 1 : m_changes);
+    PutStamp(at, stamp);
+    if (WriteAt(kStampLowOffset, c, sizeof c) != 0)
         return -1;
     ++m_changes;
-    memcpy(m_header.data() + kChangesOffset, c, sizeof c);
+    m_stamp = stamp;
+    memcpy(m_header.data() + kStampLowOffset, c, sizeof c);
     if (rec)
-        LogChange(rec);
+        LogChange(rec, before);
     return 0;
 }
 
@@ -950,7 +1245,10 @@ int CLS_DbTable::Go(int32_t rec)
     // record past the count (they may have appended it). A scan alone reads on in the block
     // read with it, as that block was then, for a few milliseconds: the records of one block
     // are one reading of the table, as a reader of the whole file has them.
-    const bool cached = uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
+    // A record in the view of the file is read as it stands now.
+    const bool viewed = m_view && rec >= 1 && uint32_t(rec) <= m_count &&
+                        uint64_t(m_headerLength) + uint64_t(rec) * m_recordLength <= m_viewSize;
+    const bool cached = !viewed && uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
     const bool scanning = cached && !m_appending && m_recNo >= 1 && rec == m_recNo + 1 &&
                           GetTickCount64() - m_checkedAt <= kScanFreshMs;
     if ((rec < 1 || uint32_t(rec) > m_count || (cached && !scanning) || m_mustCheck) && Refresh() != 0)
@@ -1047,11 +1345,12 @@ int CLS_DbTable::Append(CLS_DbField* serial)
     }
     if (rc == 0) {
         ++m_count;
+        CoverRecords();
         m_recNo = int32_t(m_count);
         m_appending = false;
         if (m_index) {
-            for (auto& t : m_index->m_tags)
-                t->Change(m_record.data(), m_count);
+            const std::pair<const char*, uint32_t> one(m_record.data(), m_count);
+            Queue(&one, 1);
             m_index->m_dirty = true;
         }
     }
@@ -1146,7 +1445,15 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
     if (rc == 0)
         DeleteFileA(jpath.c_str());
     if (rc == 0 && m_index) {
+        // A tag that holds every change so far takes this one at once, and only where its key
+        // moved; the others take it with the changes before it, when they are asked.
+        const uint64_t end = PendingEnd();
+        bool behind = false;
         for (auto& t : m_index->m_tags) {
+            if (t->m_stale || t->m_seen != end) {
+                behind = true;
+                continue;
+            }
             std::vector<char> a(size_t(t->m_keyLength)), b(size_t(t->m_keyLength));
             t->MakeKey(old.data(), a.data());
             t->MakeKey(m_record.data(), b.data());
@@ -1154,6 +1461,18 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
                 t->Change(m_record.data(), uint32_t(rec));
                 m_index->m_dirty = true;
             }
+        }
+        if (behind) {
+            std::vector<CLS_DbTag*> current;
+            for (auto& t : m_index->m_tags)
+                if (!t->m_stale && t->m_seen == end)
+                    current.push_back(t.get());
+            const std::pair<const char*, uint32_t> one(m_record.data(), uint32_t(rec));
+            Queue(&one, 1);
+            for (CLS_DbTag* t : current)
+                if (!t->m_stale)
+                    t->m_seen = PendingEnd();
+            m_index->m_dirty = true;
         }
     }
     DropCache();
@@ -1244,18 +1563,17 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     Put32(out.data() + kChangesOffset, m_changes + 1);
     Put32(out.data() + kChangedRecOffset, 0);
     Put32(out.data() + kChangedForOffset, m_changes);  // every record: no single one named
+    const uint32_t stamp = NewStamp(m_changes);
+    PutStamp(out.data(), stamp);
     out.insert(out.end(), records.begin(), records.end());
     out.push_back(0x1A);
     // A file that is open cannot be replaced: this station lets go of it for the moment; while
     // another station has it open, nothing changes.
     Unlock();
-    CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    CloseFile();
     const std::vector<CLS_DbTable*> siblings = Siblings();
-    for (CLS_DbTable* t : siblings) {
-        CloseHandle(t->m_file);
-        t->m_file = INVALID_HANDLE_VALUE;
-    }
+    for (CLS_DbTable* t : siblings)
+        t->CloseFile();
     // Opened with no sharing at all, the file shows whether any other station has it open.
     HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
@@ -1284,7 +1602,9 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
         return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_IN_USE
                                                                                   : DB_ERR_WRITE);
     memcpy(m_header.data() + kChangesOffset, out.data() + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+    PutStamp(m_header.data(), stamp);
     ++m_changes;
+    m_stamp = stamp;
     return 0;
 }
 
@@ -1325,8 +1645,7 @@ int CLS_DbTable::Pack()
     std::fill(m_record.begin(), m_record.end(), ' ');
     DropCache();
     if (m_index) {
-        for (auto& t : m_index->m_tags)
-            t->Build(all, kept, m_recordLength);
+        BuildAll(*m_index, all.data(), kept);
         m_index->m_dirty = true;
     }
     return 0;
@@ -1354,8 +1673,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     std::fill(m_record.begin(), m_record.end(), ' ');
     DropCache();
     if (m_index) {
-        for (auto& t : m_index->m_tags)
-            t->Build(all, m_count, m_recordLength);
+        BuildAll(*m_index, all.data(), m_count);
         m_index->m_dirty = true;
     }
     return 0;

@@ -292,11 +292,15 @@ namespace {
 thread_local std::set<int>* t_seen = nullptr;
 
 // The device a key of the file belongs to ("...\VCD\VCD<n>" and below): true with its number
-// text; false for a key above the devices (the list's own key).
+// text; false for a key above the devices (the list's own key). The registry names keys
+// without regard to case, and so does this ("...\Vcd\vcd7" is device 7).
 bool DeviceKeyNumber(const std::string& key, std::string& number)
 {
     const std::string mark = "\\VCD\\VCD";
-    const size_t at = key.rfind(mark);
+    std::string upper(key);
+    for (char& c : upper)
+        c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    const size_t at = upper.rfind(mark);
     if (at == std::string::npos)
         return false;
     const size_t from = at + mark.size();

@@ -117,6 +117,60 @@ private:
     bool m_lost = false;  // a block could not be written: what has left is not known
 };
 
+// A spooler document as the channel sees it: the printer's system takes the bytes into its spool
+// file and sends them on as the document ends (Wine's spooler does so; where one sends earlier it
+// does not say so). Until that end nothing is known to have left; a document whose end failed,
+// or that a failed write ended, delivered an unknown part of them, and its close says so as a
+// file's incomplete write does.
+class SpoolerDocument : public DRV_O_Destination
+{
+public:
+    explicit SpoolerDocument(std::unique_ptr<DRV_O_Destination> spooler) : m_spooler(std::move(spooler)) {}
+    int Open() override
+    {
+        m_held = 0;
+        const int r = m_spooler->Open();
+        m_state = r >= 1 ? kOpen : kClosed;
+        return r;
+    }
+    int Write(const void* data, uint32_t length) override
+    {
+        const int r = m_spooler->Write(data, length);
+        if (r >= 1)
+            m_held += length;
+        else if (m_state == kOpen)
+            m_state = kLost;  // the spooler's document went with the failed write
+        return r;
+    }
+    int Flush() override { return m_spooler->Flush(); }
+    int64_t Queued() override
+    {
+        switch (m_state) {
+        case kOpen:
+            return static_cast<int64_t>(m_held);
+        case kLost:
+            return -1;
+        default:
+            return 0;
+        }
+    }
+    int Close() override
+    {
+        const int r = m_spooler->Close();
+        if (m_state == kOpen)
+            m_state = r >= 1 ? kEnded : kLost;
+        return m_state == kLost ? static_cast<int>(DRV_O_OutputCodes::E_INCOMPLETE) : r;
+    }
+    void Cancel(bool stop) override { m_spooler->Cancel(stop); }
+    uint32_t BlockRoom() const override { return m_spooler->BlockRoom(); }
+
+private:
+    enum State { kClosed, kOpen, kEnded, kLost };
+    std::unique_ptr<DRV_O_Destination> m_spooler;
+    State m_state = kClosed;
+    uint64_t m_held = 0;  // bytes the spooler took into this document
+};
+
 // Preview records to calls of the Preview library. The pen and the arc step belong to this
 // opening, so a preview stopped inside an arc cannot shift the next run's arcs.
 class PreviewDestination : public DRV_O_Destination
@@ -253,6 +307,14 @@ HMODULE DRV_O_BindPreviewFrom(const char* path, DRV_O_PreviewApi& api)
 {
     api = DRV_O_PreviewApi();
     return BindModule(LoadLibraryA(path), api);
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDocument(HWND owner)
+{
+    std::unique_ptr<DRV_O_Destination> spooler = DRV_O_MakeSpoolerDestination(owner);
+    if (!spooler)
+        return nullptr;
+    return std::unique_ptr<DRV_O_Destination>(new (std::nothrow) SpoolerDocument(std::move(spooler)));
 }
 
 std::unique_ptr<DRV_O_Destination> DRV_O_MakeNullDestination()

@@ -26,6 +26,9 @@ std::unique_ptr<DRV_O_Destination> DRV_O_MakeNullDestination();
 std::unique_ptr<DRV_O_Destination> DRV_O_MakeFileDestination(const char* fileName);
 std::unique_ptr<DRV_O_Destination> DRV_O_MakeSerialDestination(int port, const DRV_O_PortSettings& settings);
 std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDestination(HWND owner);
+// The spooler destination as the channel writes to it: what has left is known only once the
+// document has ended, and an end that failed is an incomplete write.
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDocument(HWND owner);
 // handle: the channel's preview handle, taken at the first opening and kept.
 std::unique_ptr<DRV_O_Destination> DRV_O_MakePreviewDestination(const DRV_O_PreviewApi& api, int32_t& handle,
                                                                 const char* company, const char* product,

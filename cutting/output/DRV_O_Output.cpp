@@ -254,7 +254,7 @@ std::unique_ptr<DRV_O_Destination> DRV_O_Output::MakeDestination(int method, HWN
     case M_FILE:
         return DRV_O_MakeFileDestination(m_outFile);
     case M_PRINTER:
-        return DRV_O_MakeSpoolerDestination(owner);
+        return DRV_O_MakeSpoolerDocument(owner);
     case M_PREVIEW:
         return DRV_O_MakePreviewDestination(m_preview, m_previewHandle, m_company.c_str(), m_product.c_str(),
                                             owner, previewFlag);

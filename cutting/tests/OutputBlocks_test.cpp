@@ -3,15 +3,18 @@
 // every point where the run hands them on (a full block, the page's end, the close), and the
 // counts of what the channel took and of what has left must stay those of one write a command.
 #include "cutting/api/DRV_O_Factory.h"
+#include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "cutting/tests/ModelStation.h"
+#include "cutting/tests/SpoolerRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,7 +300,9 @@ TEST(CuttingOutputBlocks, EveryModelWritesTheSameBytesInBlocksAsOneWriteACommand
 // a time-out, and goes on; the output has a hole where the block was lost. The close says so,
 // on a nest of one page (the lost block a full one) and on pages of 20 pieces (lost at a page's
 // end), where it used to answer success; the count of what left never passes what the
-// destination holds.
+// destination holds. The rig's raw printer on a full disk: the spooler takes every write and
+// loses the bytes as the document ends; its close says so as the file's does, and nothing is
+// counted as left.
 TEST(CuttingOutputBlocks, ABlockLostOnTheWayFailsTheClose)
 {
     struct Case
@@ -307,14 +312,23 @@ TEST(CuttingOutputBlocks, ABlockLostOnTheWayFailsTheClose)
         int piecesPerPage;
         int pointsPerPiece;
     };
+    enum Kind { kNoneFails, kOneFails, kSpoolerOnAFullDisk };
+    const char* const kinds[] = {", none fails", ", one hand-over fails", ", the spooler on a full disk"};
     const Case cases[] = {{"one page", 1, 60, 120}, {"pages of 20", 3, 20, 20}};
     for (const Case& c : cases) {
-        for (const bool fails : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (fails ? ", one hand-over fails" : ", none fails"));
-            RecordingOutput rec;
-            rec.Out().blockRoom = 16384;
-            rec.Out().failOnce = fails ? 1 : -1;
-            Station st(0x1000, DRV_O_Output::M_FILE);
+        for (const Kind kind : {kNoneFails, kOneFails, kSpoolerOnAFullDisk}) {
+            SCOPED_TRACE(std::string(c.what) + kinds[kind]);
+            std::unique_ptr<RecordingOutput> rec;
+            if (kind == kSpoolerOnAFullDisk) {
+                ASSERT_TRUE(spoolrig::Install());
+                spoolrig::FullDiskJob();
+                DRV_O_SetPrinterChooser(&spoolrig::ChooseRig);
+            } else {
+                rec.reset(new RecordingOutput);
+                rec->Out().blockRoom = 16384;
+                rec->Out().failOnce = kind == kOneFails ? 1 : -1;
+            }
+            Station st(0x1000, kind == kSpoolerOnAFullDisk ? DRV_O_Output::M_PRINTER : DRV_O_Output::M_FILE);
             st.Connect();
             int failed = 0;
             for (int page = 0; page < c.pages; ++page) {
@@ -337,19 +351,21 @@ TEST(CuttingOutputBlocks, ABlockLostOnTheWayFailsTheClose)
             }
             uint64_t taken = 0, left = 0;
             const int closed = st.d->CloseDriver();
+            DRV_O_SetPrinterChooser(nullptr);
             EXPECT_EQ(1, st.d->GetOutputCounts(&taken, &left));
-            const size_t held = rec.Out().bytes.size();
+            // A full disk holds nothing of the document.
+            const size_t held = rec ? rec->Out().bytes.size() : 0;
             std::printf("%s: %zu of %llu bytes reached the destination, %llu counted as left, close %d\n",
-                        (std::string(c.what) + (fails ? ", one fails" : "")).c_str(), held,
-                        static_cast<unsigned long long>(taken), static_cast<unsigned long long>(left), closed);
+                        (std::string(c.what) + kinds[kind]).c_str(), held, static_cast<unsigned long long>(taken),
+                        static_cast<unsigned long long>(left), closed);
             EXPECT_LE(left, static_cast<uint64_t>(held));
-            if (!fails) {
+            if (kind == kNoneFails) {
                 EXPECT_EQ(1, closed);
                 EXPECT_EQ(0, failed);
                 EXPECT_EQ(taken, static_cast<uint64_t>(held));
                 continue;
             }
-            EXPECT_EQ(1, failed) << "the failing hand-over is reported by the step that made it";
+            EXPECT_EQ(kind == kOneFails ? 1 : 0, failed) << "the failing hand-over is reported by the step that made it";
             EXPECT_LT(held, taken) << "the output has a hole";
             EXPECT_EQ(0, closed) << "a lost block is no success";
             EXPECT_EQ(20, st.d->GetError()) << st.d->GetErrorTxt(st.d->GetError());

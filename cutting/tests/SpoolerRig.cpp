@@ -83,12 +83,9 @@ bool Install()
     return PrinterExists();
 }
 
-std::string NewJobFile(const std::string& name)
+namespace {
+void MapPort(const std::string& unixPath)
 {
-    // The build folder is the Unix folder behind drive Z:, so Wine's spooler can write there.
-    std::string path = std::string(SV_TEST_BINARY_DIR) + "/" + name;
-    DeleteFileA(path.c_str());
-    std::string unixPath = path.substr(2);
     HKEY key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Printing\\Spooler", 0, nullptr, 0, KEY_WRITE, nullptr,
                         &key, nullptr) == ERROR_SUCCESS) {
@@ -96,7 +93,21 @@ std::string NewJobFile(const std::string& name)
                        static_cast<DWORD>(unixPath.size() + 1));
         RegCloseKey(key);
     }
+}
+}  // namespace
+
+std::string NewJobFile(const std::string& name)
+{
+    // The build folder is the Unix folder behind drive Z:, so Wine's spooler can write there.
+    std::string path = std::string(SV_TEST_BINARY_DIR) + "/" + name;
+    DeleteFileA(path.c_str());
+    MapPort(path.substr(2));
     return path;
+}
+
+void FullDiskJob()
+{
+    MapPort("/dev/full");
 }
 
 std::string WaitJob(const std::string& path, size_t bytes, unsigned ms)

@@ -15,6 +15,9 @@ const char* const PRINTER = "SvCutRig";
 bool Install();
 // Points the printer's port at a fresh file for the next document and returns its path.
 std::string NewJobFile(const std::string& name);
+// Points the printer's port at a disk with no room left (the system's full device): the spooler
+// takes a document's bytes and loses them as the document ends.
+void FullDiskJob();
 // The bytes of the document once the spooler has written `bytes` of them (or `ms` have passed).
 std::string WaitJob(const std::string& path, size_t bytes, unsigned ms = 10000);
 // A printer chooser that names the rig's printer without a dialog.

@@ -352,6 +352,55 @@ TEST(CuttingVCD, DeviceNamesTheListCannotHoldAreRefused)
     }
 }
 
+// A device file whose keys are spelled in another case than the list's ("vcd\VCD100",
+// "VCD\Vcd7"): the registry takes them for VCD100 and VCD7, and so does the import, by the rule
+// of every device number: one no list holds is refused whole in words, a free one is written and
+// named in the note, the template device is taken as it is.
+TEST(CuttingVCD, DeviceKeysInAnotherCaseAreTheDevicesTheRegistryMakesOfThem)
+{
+    ScratchRoot root;
+    root.AddVCD(1, TEST_MODEL_CODE, "First");
+    auto d = Make(root);
+    struct Case {
+        const char* keys;  // as the file spells them
+        int number;        // the device the registry makes of them
+        bool refused;
+    };
+    const Case cases[] = {
+        {"vcd\\VCD100", 100, true}, {"VCD\\vcd100", 100, true}, {"Vcd\\vcd0", 0, true},
+        {"VCD\\Vcd7", 7, false},    {"Vcd\\VCD8", 8, false},    {"vcd\\vcd-1", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string key = "[HKEY_CURRENT_USER\\" + root.Key() + "\\" + c.keys;
+        const std::string path = WriteText("keycase.reg", "REGEDIT4\r\n\r\n" + key + "]\r\n\"NameVCD\"=\"Spelled\"\r\n\r\n" +
+                                                              key + "\\out]\r\n\"method\"=dword:00000009\r\n");
+        const std::string before = root.Dump();
+        const int imported = d->ImportVCD(path.c_str());
+        const std::string note = d->GetImportNote();
+        char read[100] = "";
+        OPT_RegOptions(root.Root(), root.Product(), ("VCD\\VCD" + std::to_string(c.number)).c_str())
+            .GetString("NameVCD", "", read, sizeof read, 1);
+        if (c.refused) {
+            EXPECT_EQ(0, imported);
+            EXPECT_EQ(2, d->GetError());
+            const std::string why = d->GetErrorReason();
+            EXPECT_NE(std::string::npos, why.find("device VCD" + std::to_string(c.number) + " refused")) << why;
+            EXPECT_EQ(before, root.Dump());
+            EXPECT_STREQ("", read);
+            continue;
+        }
+        ASSERT_EQ(1, imported);
+        EXPECT_STREQ("Spelled", read);
+        if (c.number < 1) {
+            EXPECT_EQ("", note);
+            continue;
+        }
+        EXPECT_EQ(0, d->SelectVCD(c.number));
+        EXPECT_NE(std::string::npos, note.find("VCD" + std::to_string(c.number) + " \"Spelled\":\n")) << note;
+    }
+}
+
 TEST(CuttingVCD, HostileImportsAreRefused)
 {
     ScratchRoot root;

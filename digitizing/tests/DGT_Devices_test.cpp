@@ -513,23 +513,18 @@ TEST_F(Devices, EveryImportedDeviceIsListedOrNamed)
     ASSERT_NE(std::string::npos, one.find("\\VCD\\VCD2]"));
     ASSERT_EQ(std::string::npos, one.find("AccessVCD"));
     const std::string longName(99, 'L');
-    struct Case {
-        const char* number;
-        std::string name;
-        bool listed;             // then in the device list
-        const char* words;       // else what the operator is told
-        bool written;
+    std::vector<cutrig::ImportedDeviceCase> cases = {
+        {"3", "Gamma from the other station", true, nullptr, true, "VCD\\VCD"},
+        {"4", "Delta", false, "the next device added (Add) takes number 4", true, "VCD\\VCD"},
+        {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true, "VCD\\VCD"},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false, "VCD\\VCD"},
+        {"0", "Zero", false, "device VCD0 refused: no device list holds it", false, "VCD\\VCD"},
     };
-    const Case cases[] = {
-        {"3", "Gamma from the other station", true, nullptr, true},
-        {"4", "Delta", false, "the next device added (Add) takes number 4", true},
-        {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true},
-        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
-        {"0", "Zero", false, "device VCD0 refused: no device list holds it", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("VCD") + c.number);
-        const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name);
+    for (const cutrig::ImportedDeviceCase& c : cutrig::DeviceKeysInAnotherCase())
+        cases.push_back(c);
+    for (const cutrig::ImportedDeviceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + c.number);
+        const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name, c.keys);
         ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
         const std::string file = svtest::TempDir() + "\\VCD" + c.number + ".REG";
         ASSERT_TRUE(svtest::WriteFileBytes(file, text));

@@ -640,18 +640,42 @@ TEST(DbEngine, JournalFinishesAnInterruptedRewrite)
             j.resize(j.size() - 3);
         return j;
     };
+    // A station of the earlier build deletes or recalls record 2 after the writer's bytes
+    // reached the table: it writes the mark alone and counts the change, naming the record, and
+    // leaves the journal where it is.
+    auto markedByAnEarlierBuild = [&](char mark) {
+        std::string t = GoodTable();
+        t.replace(header + record, record, std::string(1, mark) + "wxyz 99");
+        const uint32_t changes = 1, rec = 2;
+        memcpy(&t[16], &changes, 4);
+        memcpy(&t[20], &rec, 4);
+        memcpy(&t[24], &changes, 4);
+        return t;
+    };
     struct Case {
+        const char* what;
+        std::string table;
+        std::string image;  // the journal's record
         bool torn;
         const char* expected;
+        bool deleted;
     };
-    for (const Case c : {Case{false, "wxyz"}, Case{true, "efgh"}}) {
-        WriteBytes(path, GoodTable());
-        WriteBytes(path + ".jnl", journal(" wxyz 99", c.torn));
+    const Case cases[] = {
+        {"the table write never happened", GoodTable(), " wxyz 99", false, "wxyz", false},
+        {"a journal not written whole", GoodTable(), " wxyz 99", true, "efgh", true},
+        {"deleted since by an earlier build", markedByAnEarlierBuild('*'), " wxyz 99", false, "wxyz", true},
+        {"recalled since by an earlier build", markedByAnEarlierBuild(' '), "*wxyz 99", false, "wxyz", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.table);
+        WriteBytes(path + ".jnl", journal(c.image, c.torn));
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(path.c_str());
         ASSERT_NE(nullptr, t);
-        t->Go(2);
+        ASSERT_EQ(0, t->Go(2));
         EXPECT_STREQ(c.expected, t->Field("A")->Str());
+        EXPECT_EQ(c.deleted, t->Deleted() != 0);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".jnl").c_str()));
     }
 }
@@ -861,6 +885,35 @@ TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
              olderWriter(21, "n21");
              edit(22, "n22", 8);
          }, {{20, "n20"}, {21, "n21"}, {22, "n22"}}},
+        {"a ring of another table with matching counters", [&] {
+             // A copy of the table as it stands now (a backup) and the table itself each get 50
+             // writes on the same records; the copy's ring is then put beside the table, as a
+             // restore from the backup does: its counters and records are those the table's
+             // header names.
+             const std::string copy = dir + "\\S2.DBF";
+             DeleteFileA((copy + ".jnl").c_str());
+             WriteBytes(copy, ReadBytes(path));
+             WriteBytes(copy + ".chg", ReadBytes(path + ".chg"));
+             {
+                 CLS_DbContext cc;
+                 CLS_DbTable* c = cc.OpenTable(copy.c_str());
+                 ASSERT_NE(nullptr, c);
+                 for (int i = 0; i < 50; ++i) {
+                     ASSERT_EQ(0, c->Go(24 + i % 10));
+                     ASSERT_EQ(0, c->Field("NAME")->AssignStr(("copy " + std::to_string(i)).c_str()));
+                     ASSERT_EQ(0, c->Write(24 + i % 10));
+                 }
+             }
+             for (int i = 0; i < 50; ++i)
+                 edit(24 + i % 10, ("w" + std::to_string(i)).c_str(), 8);
+             ASSERT_EQ(U32(ReadBytes(copy), 16), U32(ReadBytes(path), 16));
+             // Over the ring in place: the stations have it in view, and a file in view cannot be
+             // cut short.
+             std::fstream ring(path + ".chg", std::ios::in | std::ios::out | std::ios::binary);
+             const std::string restored = ReadBytes(copy + ".chg");
+             ring.write(restored.data(), std::streamsize(restored.size()));
+             ASSERT_TRUE(ring.good());
+         }, {{24, "w40"}, {33, "w49"}, {29, "w45"}}},
         {"more changes than the ring of the last ones holds", [&] {
              for (int i = 0; i < 300; ++i)
                  edit(1 + i % 9 + (i % 9 >= 2 ? 1 : 0), ("r" + std::to_string(i)).c_str(), 9);

@@ -100,12 +100,13 @@ inline bool RigOn(const char* port)
 }
 
 // A file of one device (an Export answered No) as another station would carry it: device `from`
-// named `was` becomes device `number` (its number text, as the file spells it) named `name`.
+// named `was` becomes device `number` (its number text, as the file spells it) named `name`; its
+// keys spelled `keys` before the number ("vcd\\VCD" as another program may write them).
 inline std::string RenumberedDeviceFile(std::string text, int from, const std::string& was, const std::string& number,
-                                        const std::string& name)
+                                        const std::string& name, const std::string& keys = "VCD\\VCD")
 {
     const std::string key = "\\VCD\\VCD" + std::to_string(from);
-    const std::string now = "\\VCD\\VCD" + number;
+    const std::string now = "\\" + keys + number;
     size_t at = 0;
     while ((at = text.find(key, at)) != std::string::npos) {
         const size_t end = at + key.size();
@@ -120,6 +121,33 @@ inline std::string RenumberedDeviceFile(std::string text, int from, const std::s
     if (quoted != std::string::npos)
         text.replace(quoted, was.size() + 2, "\"" + name + "\"");
     return text;
+}
+
+// A device file imported at a station's device page, and what comes of it.
+struct ImportedDeviceCase
+{
+    const char* number;  // the device number as the file spells it
+    std::string name;
+    bool listed;         // then in the device list
+    const char* words;   // else what the operator is told
+    bool written;
+    const char* keys;    // the keys as the file spells them before the number
+};
+
+// The registry names keys without regard to case: a file that spells them otherwise names the
+// same devices, and the import takes them so (devices 1 to 3 in use, 4 the lowest free one).
+inline std::vector<ImportedDeviceCase> DeviceKeysInAnotherCase()
+{
+    return {
+        {"100", "Hundred in small letters", false, "device VCD100 refused: no device list holds it", false,
+         "VCD\\vcd"},
+        {"100", "Hundred below a small list key", false, "device VCD100 refused: no device list holds it", false,
+         "vcd\\VCD"},
+        {"7", "Seven", false, "Add takes the lowest free number (now 4), so number 7 comes into use", true,
+         "VCD\\Vcd"},
+        {"8", "Eight", false, "Add takes the lowest free number (now 4), so number 8 comes into use", true,
+         "Vcd\\VCD"},
+    };
 }
 
 // The texts of a box's static controls, in order.

@@ -550,20 +550,15 @@ TEST_F(OptionsDevices, EveryImportedDeviceIsListedOrNamed)
     regtest::Write(derOda + "\\VCD", "Version", REG_DWORD, &version, sizeof version);
     const std::string exported = svtest::TempDir() + "sv_vcd_one.reg";
     DeleteFileA(exported.c_str());
-    struct Case {
-        const char* number;
-        std::string name;
-        bool listed;        // then in the device list
-        const char* words;  // else what the operator is told
-        bool written;
-    };
-    const Case cases[] = {
-        {"3", "Comelz of the other station", true, nullptr, true},
+    std::vector<cutrig::ImportedDeviceCase> cases = {
+        {"3", "Comelz of the other station", true, nullptr, true, "VCD\\VCD"},
         {"5", "Roland", false, "Add takes the lowest free number (now 4), so number 5 comes into use",
-         true},
-        {"4", std::string(99, 'L'), false, "the next device added (Add) takes number 4", true},
-        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
+         true, "VCD\\VCD"},
+        {"4", std::string(99, 'L'), false, "the next device added (Add) takes number 4", true, "VCD\\VCD"},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false, "VCD\\VCD"},
     };
+    for (const cutrig::ImportedDeviceCase& c : cutrig::DeviceKeysInAnotherCase())
+        cases.push_back(c);
     Run(0, [&](HWND sheet) {
         HWND page = Show(sheet, Devices);
         HWND list = GetDlgItem(page, 1004);
@@ -594,9 +589,9 @@ TEST_F(OptionsDevices, EveryImportedDeviceIsListedOrNamed)
         ASSERT_EQ(std::string::npos, one.find("AccessVCD"));
         // Import, created disabled in the template, as a language library that enables it shows it.
         EnableWindow(GetDlgItem(page, 1020), TRUE);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("VCD") + c.number);
-            const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Graphtec", c.number, c.name);
+        for (const cutrig::ImportedDeviceCase& c : cases) {
+            SCOPED_TRACE(std::string(c.keys) + c.number);
+            const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Graphtec", c.number, c.name, c.keys);
             ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
             const std::string file = svtest::TempDir() + "sv_vcd_" + c.number + ".reg";
             std::ofstream(file, std::ios::binary) << text;
