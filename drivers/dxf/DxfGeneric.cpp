@@ -89,6 +89,12 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         throw DXFEx_Memory();
     k->pieceNumber = 1;
     Outline o(m_unit, 3500);
+    RunMemory runs;
+    m_runs = &runs;
+    struct Forget {
+        RunMemory*& r;
+        ~Forget() { r = nullptr; }
+    } forget{m_runs};
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (e && e->GetType() != DXFW_TEXT && e->GetType() != DXFW_ATTDEF)
@@ -106,6 +112,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             TakeBlockText(*k, *e);
     }
     ChooseBoundary(*k);
+    LeaveOutFar(*k);
     m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);
     SetRects(k.get());
@@ -168,6 +175,7 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         pen = 1;
     const int type = e.GetType();
     const uint32_t mark = o.Count();
+    bool drillCircle = false;
     switch (type) {
     case DXFW_POINT: {
         if (!Finite(e.base))
@@ -191,7 +199,7 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         AddLine(o, static_cast<const TEntLine&>(e), pen);
         break;
     case DXFW_CIRCLE: {
-        bool drill = false;
+        bool& drill = drillCircle;
         for (uint32_t d = 0; d < m_drillCount; ++d)
             drill = drill || m_drill[d] == pen;
         if (drill) {
@@ -222,14 +230,24 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         ++m_dropped;
         break;
     }
-    if (Settle(o, mark, *m_doc, type) && IsFoldLayer(e.layer) &&
-        (type == DXFW_LINE || type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE))
+    const bool kept = Settle(o, mark, *m_doc, type);
+    if (kept && IsFoldLayer(e.layer) && (type == DXFW_LINE || type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE))
         // The mirror line's segments, kept aside to be told when one lies on the outline.
         for (uint32_t i = mark; i + 1 < o.Count(); ++i)
             if (o[i + 1].atr.IsPen()) {
                 m_folds.push_back(o[i]);
                 m_folds.push_back(o[i + 1]);
             }
+    // A line drawn twice is taken once; the copy on a boundary pen gives the pen.
+    if (kept && m_runs && type != DXFW_POINT && !drillCircle)
+        m_runs->Repeats(o, mark, [this](uint16_t before, uint16_t now) {
+            return BoundaryPen(now) && !BoundaryPen(before);
+        });
+}
+
+bool ImportDXF::BoundaryPen(unsigned pen) const
+{
+    return m_useBoundaryFlags && m_flags && pen < m_flagCount && m_flags[pen];
 }
 
 // The largest closed chain of the piece (on a boundary pen when useFlags and the flags are used),

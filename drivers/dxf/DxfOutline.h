@@ -7,6 +7,8 @@
 #include "common/IOKUS.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace dxfimp {
 
@@ -118,6 +120,38 @@ private:
     Outline& m_o;
     const Plane* m_old;
     Plane m_plane;
+};
+
+// The lines of a piece already in its outline, so that a line drawn twice (the same points
+// again, on another layer or on the same one, in either direction) is taken once: pattern
+// exports draw every outline again on a layer of their own.
+class RunMemory {
+public:
+    // Whether the points [mark, o.Count()) repeat the points of an earlier entity; then they are
+    // dropped from the outline. With takePen the earlier points take the pen of the new ones
+    // (the copy on a boundary layer names the outline's pen).
+    bool Repeats(Outline& o, uint32_t mark, bool takePen);
+    // Whether the earlier copy of the last repeated points is on a pen that `better` prefers.
+    template <class F> bool Repeats(Outline& o, uint32_t mark, F better)
+    {
+        const uint32_t at = Find(o, mark);
+        if (at == kNone)
+            return Remember(o, mark), false;
+        if (better(o[at].atr.GetTypPenAll(), o[mark].atr.GetTypPenAll()))
+            TakePen(o, at, mark);
+        o.Truncate(mark);
+        return true;
+    }
+    // Forgets every line (the outline's points were moved).
+    void Clear() { m_seen.clear(); }
+
+private:
+    static const uint32_t kNone = 0xFFFFFFFFu;
+    static std::string Key(const Outline& o, uint32_t from, uint32_t to, bool backwards);
+    uint32_t Find(Outline& o, uint32_t mark) const;
+    void Remember(Outline& o, uint32_t mark);
+    void TakePen(Outline& o, uint32_t at, uint32_t mark);
+    std::unordered_map<std::string, uint32_t> m_seen;  // the points' key, where they start
 };
 
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
