@@ -95,6 +95,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         RunMemory*& r;
         ~Forget() { r = nullptr; }
     } forget{m_runs};
+    PresetOrigin(o, blk, colourAsPen);
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (e && e->GetType() != DXFW_TEXT && e->GetType() != DXFW_ATTDEF)
@@ -120,6 +121,37 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
     if (!k->name1)
         TakeFallbackName(*k, blk);
     return k.release();
+}
+
+// The points are kept less the first point of the first line on a boundary pen (of the first
+// line, without boundary pens), so that a point drawn far from the piece before its outline
+// does not round the outline's own points.
+void ImportDXF::PresetOrigin(Outline& o, const TBlock& blk, int colourAsPen)
+{
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        const int type = e ? e->GetType() : 0;
+        if (type != DXFW_LINE && type != DXFW_POLYLINE && type != DXFW_LWPOLYLINE)
+            continue;
+        int pen = GetPen(e->layer, e->color, colourAsPen);
+        if (pen < 0)
+            continue;
+        if (pen == 0)
+            pen = 1;
+        if (m_useBoundaryFlags && !BoundaryPen(unsigned(pen)))
+            continue;
+        Outline first(m_unit, 8);
+        if (type == DXFW_LINE)
+            AddLine(first, static_cast<const TEntLine&>(*e), pen);
+        else if (type == DXFW_POLYLINE)
+            AddPolyline(first, static_cast<const TEntPolyline&>(*e), pen, true, false);
+        else
+            AddLWPolyline(first, static_cast<const TEntLWPolyline&>(*e), pen);
+        if (first.Count() && !first.OutOfRange()) {
+            o.SetOrigin(first.OriginX(), first.OriginY());
+            return;
+        }
+    }
 }
 
 // A text names the piece or its size by the markers, and is kept as a text block; an attribute

@@ -53,6 +53,9 @@ struct Plane {
     }
 };
 
+// A value that the unit factor (or a scale) takes out of the float range.
+bool FitsFloat(double v);
+
 // The outline of a piece under construction. Throws DXFEx_Memory when the heap refuses and
 // DXFEx_Boundary when a piece would outgrow ImportDXF::MaxPiecePoints.
 //
@@ -88,6 +91,15 @@ public:
     // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
     // The points stay less the origin.
     void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
+    // The origin the points are stored less (output units), when no point is stored yet.
+    void SetOrigin(double x, double y)
+    {
+        if (n == 0 && FitsFloat(x) && FitsFloat(y)) {
+            hasOrigin = true;
+            ox = x;
+            oy = y;
+        }
+    }
     // What the stored points are less (output units); (0, 0) before the first point.
     double OriginX() const { return ox; }
     double OriginY() const { return oy; }
@@ -157,8 +169,6 @@ private:
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
 // points are dropped and the document reports it once. true when the entity was kept.
 bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type);
-// A value that the unit factor (or a scale) takes out of the float range.
-bool FitsFloat(double v);
 
 // Counts of segments for curves of damaged files are capped; a non-finite value gives none.
 int ArcSegments(double length);

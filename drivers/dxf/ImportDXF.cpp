@@ -240,6 +240,7 @@ CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen, d
     m_notchLines = 0;
     m_refusedName.clear();
     m_refusedSize.clear();
+    m_refusedShape = ShapeOpen;
     Translate([&] { k = m_format == 1 ? GetKusAAMA(index) : GetKusUnknown(index, chord, colourAsPen); });
     if (k && m_dropped)
         log_debug("IMP_DXF->block %u: %u entities passed over\n", index, m_dropped);
@@ -436,10 +437,10 @@ void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
         }
 }
 
-bool ImportDXF::ClosesOnNothing(Outline& o) const
+ImportDXF::RefusedShape ImportDXF::ClosedShape(Outline& o) const
 {
     if (o.Count() < 4)
-        return false;
+        return ShapeOpen;
     struct Lent {
         CLS_IOKUS k;
         ~Lent() { k.outline = nullptr; }
@@ -447,7 +448,18 @@ bool ImportDXF::ClosesOnNothing(Outline& o) const
     lent.k.outline = &o[0];
     lent.k.outlineCount = o.Count();
     unsigned first = 0, last = 0;
-    return const_cast<ImportDXF&>(*this).FindBoundary(&lent.k, 0, first, last) != 0;
+    if (!const_cast<ImportDXF&>(*this).FindBoundary(&lent.k, 0, first, last))
+        return ShapeOpen;
+    // Fewer than 3 distinct points, else points on one line.
+    const tagAPOINT* P = lent.k.outline;
+    uint32_t distinct = 0;
+    for (uint32_t i = first; i <= last && distinct < 3; ++i) {
+        bool seen = false;
+        for (uint32_t j = first; j < i && !seen; ++j)
+            seen = P[j].x == P[i].x && P[j].y == P[i].y;
+        distinct += seen ? 0 : 1;
+    }
+    return distinct < 3 ? ShapeFewPoints : ShapeNoArea;
 }
 
 CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
@@ -495,9 +507,8 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
             // boundary, for its caller to tell why; else it is refused, told by its name texts.
             m_refusedName = h.k->name1 ? h.k->name1 : "";
             m_refusedSize = h.k->name2 ? h.k->name2 : "";
-            if (!ClosesOnNothing(o))
-                throw;
-            B = 0;
+            m_refusedShape = ClosedShape(o);
+            throw;
         }
         runs.Clear();
     }

@@ -91,6 +91,10 @@ public:
     // The name and size texts of the last block refused (empty when its texts named none).
     const std::string& GetRefusedName() const { return m_refusedName; }
     const std::string& GetRefusedSize() const { return m_refusedSize; }
+    // Why the last AAMA block was refused: its outline does not close (ShapeOpen), or it closes
+    // on fewer than 3 distinct points or on points of one line.
+    enum RefusedShape { ShapeOpen, ShapeFewPoints, ShapeNoArea };
+    RefusedShape GetRefusedShape() const { return m_refusedShape; }
 
     // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
     static const uint32_t MaxPiecePoints = 4000000;
@@ -111,10 +115,11 @@ private:
     bool FoldOnBoundary(const CLS_IOKUS& piece) const;
     bool IsFoldLayer(int layer) const;
     uint32_t CloseAmongOutlineLines(dxfimp::Outline& o) const;
-    // Whether the outline's lines close as a chain, one that encloses no area.
-    bool ClosesOnNothing(dxfimp::Outline& o) const;
+    // The shape of the outline's first closed chain, when it was refused for enclosing nothing.
+    RefusedShape ClosedShape(dxfimp::Outline& o) const;
     void TakeFallbackName(CLS_IOKUS& piece, const TBlock& block);
     bool BoundaryPen(unsigned pen) const;
+    void PresetOrigin(dxfimp::Outline& o, const TBlock& block, int colourAsPen);
     // Takes out of the piece (its boundary chosen) what lies beyond its reach, into m_far.
     void LeaveOutFar(CLS_IOKUS& piece) const;
 
@@ -141,6 +146,7 @@ private:
     mutable FarLeft m_far;
     mutable unsigned int m_notchLines = 0;
     mutable std::string m_refusedName, m_refusedSize;
+    mutable RefusedShape m_refusedShape = ShapeOpen;
     dxfimp::RunMemory* m_runs = nullptr;  // the lines of the piece being extracted
 };
 

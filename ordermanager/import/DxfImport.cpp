@@ -993,8 +993,11 @@ std::unique_ptr<CLS_IOKUS> ReadBlock(ImportDXF& dxf, int i, const OPT_DXFImport&
         if (!OwnBlock(block)) {
             // Told by the piece's own name texts when it has them, as a piece taken is.
             const std::string named = Trimmed(dxf.GetRefusedName().c_str());
+            const ImportDXF::RefusedShape shape = dxf.GetRefusedShape();
             left.Add(named.empty() ? std::string(block) : Label(named, Trimmed(dxf.GetRefusedSize().c_str())),
-                     LangText(12612, "no closed outline"));
+                     shape == ImportDXF::ShapeFewPoints ? LangText(12623, "its outline has fewer than 3 distinct points")
+                     : shape == ImportDXF::ShapeNoArea  ? LangText(12624, "its outline encloses no area")
+                                                        : LangText(12612, "no closed outline"));
             refused = true;
         }
     }

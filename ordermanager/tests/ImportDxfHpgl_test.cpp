@@ -497,6 +497,8 @@ TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
          {}, 1},
         {"T_FAR_POINT.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a point up to 1200 m from the outline: left out"},
          {}, 1},
+        {"T_FAR_FIRST.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a point up to 1200 m from the outline: left out"},
+         {}, 1},
         {"T_FAR_DRILL.DXF", {"FARNOTE"}, 80, 70, {"FARNOTE M: a point up to 300 m from the outline: left out"}, {},
          {}, 1},
         {"T_DEGENERATE.DXF", {}, 0, 0,

@@ -228,12 +228,16 @@ def make_drawing_table(out):
     for name, add in (("T_FAR_TEXT600.DXF", lambda b: b.add_text("NOTE", dxfattribs={"layer": "8", "insert": (600000, 0)})),
                       ("T_FAR_TEXT1200.DXF", lambda b: b.add_text("NOTE", dxfattribs={"layer": "8", "insert": (1200000, 0)})),
                       ("T_FAR_POINT.DXF", lambda b: b.add_point((1200000, 0), dxfattribs={"layer": "0"})),
-                      ("T_FAR_DRILL.DXF", lambda b: b.add_point((300000, 0), dxfattribs={"layer": "13"}))):
+                      ("T_FAR_DRILL.DXF", lambda b: b.add_point((300000, 0), dxfattribs={"layer": "13"})),
+                      ("T_FAR_FIRST.DXF", lambda b: b.add_point((1200000, 0), dxfattribs={"layer": "0"}))):
         doc = new()
         b = piece(doc, "FARNOTE")
+        if name == "T_FAR_FIRST.DXF":
+            add(b)  # drawn before the outline
         b.add_polyline2d(ring(0, 0, 80, 70) + [(0, 0)], dxfattribs={"layer": "1"})
         b.add_point((40, 35), dxfattribs={"layer": "13"})
-        add(b)
+        if name != "T_FAR_FIRST.DXF":
+            add(b)
         save(doc, name)
 
     # Outlines that close on nothing: A-B-B, A-B-A-B, three points on one line.
