@@ -205,13 +205,14 @@ def make_drawing_table(out):
         doc.modelspace().add_text("Units: METRIC", dxfattribs={"layer": "1"})
         doc.saveas(os.path.join(out, name))
 
-    # Every outline in two polylines on layer 1, then again on layer 84 (graded M and L).
+    # Every outline in two polylines on layer 1, each drawn again on layer 84 right after it
+    # (before it, in size L) (graded M and L).
     doc = new()
-    for size, w in (("M", 100), ("L", 110)):
+    for size, w, layers in (("M", 100, ("1", "84")), ("L", 110, ("84", "1"))):
         b = piece(doc, "FLAP", size)
         halves = ([(0, 0), (w, 0), (w, 60)], [(w, 60), (0, 60), (0, 0)])
-        for layer in ("1", "84"):
-            for half in halves:
+        for half in halves:
+            for layer in layers:
                 b.add_polyline2d(half, dxfattribs={"layer": layer})
         b.add_point((w, 60), dxfattribs={"layer": "2"})
     save(doc, "T_TWICE.DXF")
