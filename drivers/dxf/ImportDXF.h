@@ -166,9 +166,10 @@ DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, f
 // A drawing without blocks whose closed outlines lie apart (none within another), as knife and
 // laser files draw several pieces: each outline a piece of its own with the lines and points
 // within it, its boundary first, its points less its own origin (output units), handed to sink,
-// which owns the piece. The number of pieces; 0 when fewer than two outlines lie apart (the
-// drawing is then one piece, ReadSimpleDXF) or the drawing cannot be read. leftOut: the
-// entities that lie within no outline, left out.
+// which owns the piece. The number of pieces; 0 when fewer than two outlines lie apart and
+// nothing lies beyond the reach of the one (the drawing is then one piece, ReadSimpleDXF), or
+// the drawing cannot be read. leftOut: the entities that lie within no outline (with one
+// outline: beyond its reach, see ImportDXF::GetFarLeft), left out.
 typedef void (*DxfApartSink)(void* context, CLS_IOKUS* piece, const double* origin);
 DRIVERS_API int ReadSimpleDXFApart(const char* file, float scale, float chord, DxfApartSink sink, void* context,
                                    unsigned* leftOut);

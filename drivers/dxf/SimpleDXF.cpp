@@ -6,6 +6,7 @@
 #include "runtime/Log.h"
 #include "common/SvHeap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -201,16 +202,42 @@ int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, voi
             apart.push_back(c);
         }
     }
-    if (apart.size() < 2)
+    if (apart.empty())
         return 0;
+    // One outline: the drawing is one piece, but for what lies beyond its reach (farther from
+    // its box than ImportDXF::FarReach or its own span), which is left out.
+    std::vector<char> far_(spans.size(), 0);
+    unsigned farCount = 0;
+    if (apart.size() == 1) {
+        FRECT box;
+        Bounds(P, chains[apart[0]].first, chains[apart[0]].last + 1, box);
+        const double reach =
+            std::max(ImportDXF::FarReach, std::max(double(box.right) - box.left, double(box.top) - box.bottom));
+        for (size_t i = 0; i < spans.size(); ++i)
+            for (uint32_t q = spans[i].from; q < spans[i].to && !far_[i]; ++q) {
+                const double d = std::max({double(box.left) - P[q].x, P[q].x - double(box.right),
+                                           double(box.bottom) - P[q].y, P[q].y - double(box.top), 0.0});
+                far_[i] = !(d <= reach);
+            }
+        for (char f : far_)
+            farCount += f ? 1 : 0;
+        if (farCount == 0)
+            return 0;
+    }
     // Every entity goes with the outline it draws, else with the smallest outline apart that
-    // holds its first point; an entity outside all of them is left out.
+    // holds its first point; an entity outside all of them is left out (with one outline, only
+    // one beyond its reach).
     std::vector<std::vector<char>> take(apart.size(), std::vector<char>(spans.size(), 0));
     unsigned outside = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
         const Span& s = spans[i];
         if (s.to <= s.from)
             continue;
+        if (apart.size() == 1) {
+            take[0][i] = far_[i] ? 0 : 1;
+            outside += far_[i] ? 1 : 0;
+            continue;
+        }
         int group = -1;
         for (const Chain& c : chains)
             if (c.group >= 0 && s.from >= c.first && s.from <= c.last)

@@ -1277,7 +1277,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
     } catch (...) {
         n = 0;
     }
-    if (n < 2)
+    if (n < 1)
         return 0;
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
@@ -1285,7 +1285,8 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
     std::vector<CLS_IOKUS*> written;
     for (size_t i = 0; i < taken.pieces.size(); ++i) {
         CLS_IOKUS& piece = *taken.pieces[i];
-        const std::string name = base + "_" + std::to_string(i + 1);
+        // One outline is the drawing's one piece, named as ever.
+        const std::string name = n == 1 ? std::string("1_dxf") : base + "_" + std::to_string(i + 1);
         piece.SetName(name.c_str(), "-", "-", nameExt, nameExt, nameExt);
         const std::string why = piece.outlineBoundaryCount
                                     ? (DRV_PltCut::BoundaryShape(piece.outline, piece.outlineBoundaryCount) ==
@@ -1304,7 +1305,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
         JoinBoundaryRuns(piece);
         written.push_back(&piece);
     }
-    {
+    if (n > 1) {
         char text[256];
         std::snprintf(text, sizeof text,
                       LangText(12627, "%u closed outlines lie apart in the drawing: each is a piece of its own (%s)")
@@ -1314,7 +1315,9 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
     }
     if (outside > 0) {
         char text[160];
-        std::snprintf(text, sizeof text, LangText(12636, "%u lines or points outside every outline: left out").c_str(),
+        std::snprintf(text, sizeof text,
+                      n > 1 ? LangText(12636, "lines or points outside every outline left out: %u").c_str()
+                            : LangText(12638, "lines or points far from the outline left out: %u").c_str(),
                       outside);
         notes.taken.push_back(std::string(nameExt) + ": " + text);
     }

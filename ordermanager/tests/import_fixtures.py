@@ -181,6 +181,21 @@ def make_drawing_table(out):
     flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
     flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
     flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # One outline with a point 1,200 m away and a line 600 m away; two apart with a line
+    # beside both.
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_point((1200000, 0))
+    msp.add_lwpolyline(ring(0, 0, 80, 70), close=True)
+    msp.add_line((20, 35), (60, 35), dxfattribs={"layer": "2"})
+    msp.add_line((600000, 0), (600050, 0), dxfattribs={"layer": "2"})
+    doc.saveas(os.path.join(out, "F_ONE_FAR.DXF"))
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for x in (0, 200):
+        msp.add_lwpolyline(ring(x, 0, 80, 70), close=True)
+    msp.add_line((100, -50), (180, -50), dxfattribs={"layer": "2"})
+    doc.saveas(os.path.join(out, "F_TWO_BESIDE.DXF"))
     # The two outlines of the older table, 2,000 m apart.
     doc = ezdxf.new("R12")
     for x in (0, 2000000):
