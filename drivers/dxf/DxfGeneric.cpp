@@ -89,6 +89,13 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         throw DXFEx_Memory();
     k->pieceNumber = 1;
     Outline o(m_unit, 3500);
+    RunMemory runs;
+    m_runs = &runs;
+    struct Forget {
+        RunMemory*& r;
+        ~Forget() { r = nullptr; }
+    } forget{m_runs};
+    PresetOrigin(o, blk, colourAsPen);
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (e && e->GetType() != DXFW_TEXT && e->GetType() != DXFW_ATTDEF)
@@ -106,6 +113,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             TakeBlockText(*k, *e);
     }
     ChooseBoundary(*k);
+    LeaveOutFar(*k);
     m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);
     SetRects(k.get());
@@ -113,6 +121,37 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
     if (!k->name1)
         TakeFallbackName(*k, blk);
     return k.release();
+}
+
+// The points are kept less the first point of the first line on a boundary pen (of the first
+// line, without boundary pens), so that a point drawn far from the piece before its outline
+// does not round the outline's own points.
+void ImportDXF::PresetOrigin(Outline& o, const TBlock& blk, int colourAsPen)
+{
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        const int type = e ? e->GetType() : 0;
+        if (type != DXFW_LINE && type != DXFW_POLYLINE && type != DXFW_LWPOLYLINE)
+            continue;
+        int pen = GetPen(e->layer, e->color, colourAsPen);
+        if (pen < 0)
+            continue;
+        if (pen == 0)
+            pen = 1;
+        if (m_useBoundaryFlags && !BoundaryPen(unsigned(pen)))
+            continue;
+        Outline first(m_unit, 8);
+        if (type == DXFW_LINE)
+            AddLine(first, static_cast<const TEntLine&>(*e), pen);
+        else if (type == DXFW_POLYLINE)
+            AddPolyline(first, static_cast<const TEntPolyline&>(*e), pen, true, false);
+        else
+            AddLWPolyline(first, static_cast<const TEntLWPolyline&>(*e), pen);
+        if (first.Count() && !first.OutOfRange()) {
+            o.SetOrigin(first.OriginX(), first.OriginY());
+            return;
+        }
+    }
 }
 
 // A text names the piece or its size by the markers, and is kept as a text block; an attribute
@@ -168,6 +207,7 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         pen = 1;
     const int type = e.GetType();
     const uint32_t mark = o.Count();
+    bool drillCircle = false;
     switch (type) {
     case DXFW_POINT: {
         if (!Finite(e.base))
@@ -191,7 +231,7 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         AddLine(o, static_cast<const TEntLine&>(e), pen);
         break;
     case DXFW_CIRCLE: {
-        bool drill = false;
+        bool& drill = drillCircle;
         for (uint32_t d = 0; d < m_drillCount; ++d)
             drill = drill || m_drill[d] == pen;
         if (drill) {
@@ -222,14 +262,24 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         ++m_dropped;
         break;
     }
-    if (Settle(o, mark, *m_doc, type) && IsFoldLayer(e.layer) &&
-        (type == DXFW_LINE || type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE))
+    const bool kept = Settle(o, mark, *m_doc, type);
+    if (kept && IsFoldLayer(e.layer) && (type == DXFW_LINE || type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE))
         // The mirror line's segments, kept aside to be told when one lies on the outline.
         for (uint32_t i = mark; i + 1 < o.Count(); ++i)
             if (o[i + 1].atr.IsPen()) {
                 m_folds.push_back(o[i]);
                 m_folds.push_back(o[i + 1]);
             }
+    // A line drawn twice is taken once; the copy on a boundary pen gives the pen.
+    if (kept && m_runs && type != DXFW_POINT && !drillCircle)
+        m_runs->Repeats(o, mark, [this](uint16_t before, uint16_t now) {
+            return BoundaryPen(now) && !BoundaryPen(before);
+        });
+}
+
+bool ImportDXF::BoundaryPen(unsigned pen) const
+{
+    return m_useBoundaryFlags && m_flags && pen < m_flagCount && m_flags[pen];
 }
 
 // The largest closed chain of the piece (on a boundary pen when useFlags and the flags are used),

@@ -157,6 +157,50 @@ void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
     n = cap = 0;
 }
 
+std::string RunMemory::Key(const Outline& o, uint32_t from, uint32_t to, bool backwards)
+{
+    std::string key;
+    key.reserve(size_t(to - from) * 8);
+    Outline& out = const_cast<Outline&>(o);
+    for (uint32_t i = 0; i < to - from; ++i) {
+        const tagAPOINT& p = out[backwards ? to - 1 - i : from + i];
+        key.append(reinterpret_cast<const char*>(&p.x), sizeof p.x);
+        key.append(reinterpret_cast<const char*>(&p.y), sizeof p.y);
+    }
+    return key;
+}
+
+uint32_t RunMemory::Find(Outline& o, uint32_t mark) const
+{
+    const uint32_t n = o.Count();
+    if (n < mark + 2)
+        return kNone;
+    for (bool backwards : {false, true}) {
+        const auto it = m_seen.find(Key(o, mark, n, backwards));
+        if (it != m_seen.end())
+            return it->second;
+    }
+    return kNone;
+}
+
+void RunMemory::Remember(Outline& o, uint32_t mark)
+{
+    if (o.Count() >= mark + 2)
+        m_seen.emplace(Key(o, mark, o.Count(), false), mark);
+}
+
+void RunMemory::TakePen(Outline& o, uint32_t at, uint32_t mark)
+{
+    const uint16_t pen = o[mark].atr.GetTypPenAll();
+    for (uint32_t i = at; i < at + (o.Count() - mark); ++i)
+        o[i].atr.SetPen(pen, o[i].atr.IsPen());
+}
+
+bool RunMemory::Repeats(Outline& o, uint32_t mark, bool takePen)
+{
+    return Repeats(o, mark, [takePen](uint16_t, uint16_t) { return takePen; });
+}
+
 void AddLine(Outline& o, const TEntLine& e, int pen)
 {
     if (!Finite(e.base) || !Finite(e.end))
@@ -431,11 +475,18 @@ void AddEllipse(Outline& o, const TEntEllipse& e, int pen)
     if (!(major > 0) || !Finite(az))
         return;
     const double bx = nz[1] * az - nz[2] * ay, by = nz[2] * ax - nz[0] * az;
-    double t0 = e.startParam, t1 = e.endParam;
-    while (t1 <= t0)
-        t1 += TwoPi;
-    if (t1 - t0 > TwoPi + 1e-9)
+    // The parameters are angles: taken modulo a whole turn, so that no value of a damaged file
+    // (1e20 has no step of a turn left) keeps the sweep from being found in one step.
+    double t0 = std::fmod(e.startParam, TwoPi), t1 = e.endParam;
+    if (e.endParam - e.startParam >= TwoPi) {
         t1 = t0 + TwoPi;
+    } else {
+        t1 = std::fmod(t1, TwoPi);
+        if (t1 <= t0)
+            t1 += TwoPi;
+        if (t1 <= t0)
+            t1 = t0 + TwoPi;
+    }
     const double minor = major * std::fabs(e.ratio);
     const double length = (major + minor) / 2 * (t1 - t0) * std::fabs(o.unit);
     const int n = std::max(8, ArcSegments(length) + 3);

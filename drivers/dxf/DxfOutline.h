@@ -7,6 +7,8 @@
 #include "common/IOKUS.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace dxfimp {
 
@@ -51,6 +53,9 @@ struct Plane {
     }
 };
 
+// A value that the unit factor (or a scale) takes out of the float range.
+bool FitsFloat(double v);
+
 // The outline of a piece under construction. Throws DXFEx_Memory when the heap refuses and
 // DXFEx_Boundary when a piece would outgrow ImportDXF::MaxPiecePoints.
 //
@@ -86,6 +91,15 @@ public:
     // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
     // The points stay less the origin.
     void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
+    // The origin the points are stored less (output units), when no point is stored yet.
+    void SetOrigin(double x, double y)
+    {
+        if (n == 0 && FitsFloat(x) && FitsFloat(y)) {
+            hasOrigin = true;
+            ox = x;
+            oy = y;
+        }
+    }
     // What the stored points are less (output units); (0, 0) before the first point.
     double OriginX() const { return ox; }
     double OriginY() const { return oy; }
@@ -120,11 +134,41 @@ private:
     Plane m_plane;
 };
 
+// The lines of a piece already in its outline, so that a line drawn twice (the same points
+// again, on another layer or on the same one, in either direction) is taken once: pattern
+// exports draw every outline again on a layer of their own.
+class RunMemory {
+public:
+    // Whether the points [mark, o.Count()) repeat the points of an earlier entity; then they are
+    // dropped from the outline. With takePen the earlier points take the pen of the new ones
+    // (the copy on a boundary layer names the outline's pen).
+    bool Repeats(Outline& o, uint32_t mark, bool takePen);
+    // Whether the earlier copy of the last repeated points is on a pen that `better` prefers.
+    template <class F> bool Repeats(Outline& o, uint32_t mark, F better)
+    {
+        const uint32_t at = Find(o, mark);
+        if (at == kNone)
+            return Remember(o, mark), false;
+        if (better(o[at].atr.GetTypPenAll(), o[mark].atr.GetTypPenAll()))
+            TakePen(o, at, mark);
+        o.Truncate(mark);
+        return true;
+    }
+    // Forgets every line (the outline's points were moved).
+    void Clear() { m_seen.clear(); }
+
+private:
+    static const uint32_t kNone = 0xFFFFFFFFu;
+    static std::string Key(const Outline& o, uint32_t from, uint32_t to, bool backwards);
+    uint32_t Find(Outline& o, uint32_t mark) const;
+    void Remember(Outline& o, uint32_t mark);
+    void TakePen(Outline& o, uint32_t at, uint32_t mark);
+    std::unordered_map<std::string, uint32_t> m_seen;  // the points' key, where they start
+};
+
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
 // points are dropped and the document reports it once. true when the entity was kept.
 bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type);
-// A value that the unit factor (or a scale) takes out of the float range.
-bool FitsFloat(double v);
 
 // Counts of segments for curves of damaged files are capped; a non-finite value gives none.
 int ArcSegments(double length);

@@ -236,6 +236,11 @@ CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen, d
     m_folds.clear();
     m_foldOnOutline = false;
     m_openLines = 0;
+    m_far = FarLeft();
+    m_notchLines = 0;
+    m_refusedName.clear();
+    m_refusedSize.clear();
+    m_refusedShape = ShapeOpen;
     Translate([&] { k = m_format == 1 ? GetKusAAMA(index) : GetKusUnknown(index, chord, colourAsPen); });
     if (k && m_dropped)
         log_debug("IMP_DXF->block %u: %u entities passed over\n", index, m_dropped);
@@ -389,6 +394,74 @@ uint32_t ImportDXF::CloseAmongOutlineLines(Outline& o) const
     return B;
 }
 
+void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
+{
+    const uint32_t n = k.outline ? k.outlineCount : 0, B = std::min(k.outlineBoundaryCount, n);
+    if (B == 0)
+        return;
+    FRECT box;
+    Bounds(k.outline, 0, B, box);
+    const double span = std::max(double(box.right) - box.left, double(box.top) - box.bottom);
+    const double reach = std::max(FarReach, span);
+    // How far a point lies beyond the outline's box, along the farther axis.
+    const auto beyond = [&](double x, double y) {
+        const double d = std::max({double(box.left) - x, x - double(box.right), double(box.bottom) - y,
+                                   y - double(box.top), 0.0});
+        if (d <= reach)
+            return false;
+        m_far.farthest = std::max(m_far.farthest, std::isfinite(d) ? d : HUGE_VAL);
+        return true;
+    };
+    std::vector<tagAPOINT> kept(k.outline, k.outline + B);
+    for (uint32_t i = B; i < n;) {
+        uint32_t j = i + 1;
+        while (j < n && k.outline[j].atr.IsPen())
+            ++j;
+        bool away = false;
+        for (uint32_t q = i; q < j; ++q)
+            away = beyond(k.outline[q].x, k.outline[q].y) || away;
+        if (!away)
+            kept.insert(kept.end(), k.outline + i, k.outline + j);
+        else if (k.outline[i].atr.IsDrill())
+            ++m_far.points;
+        else if (j - i > 1)
+            ++m_far.lines;
+        i = j;
+    }
+    if (kept.size() != n && !k.SetPoints(kept.data(), int(kept.size()), int(B)))
+        throw DXFEx_Memory();
+    for (int t = int(k.texts ? k.textCount : 0) - 1; t >= 0; --t)
+        if (k.texts[t].GetRecord() == 3 && beyond(k.texts[t].GetPosTxt_X(), k.texts[t].GetPosTxt_Y())) {
+            k.DelOtherText(t);
+            ++m_far.texts;
+        }
+}
+
+ImportDXF::RefusedShape ImportDXF::ClosedShape(Outline& o) const
+{
+    if (o.Count() < 4)
+        return ShapeOpen;
+    struct Lent {
+        CLS_IOKUS k;
+        ~Lent() { k.outline = nullptr; }
+    } lent;
+    lent.k.outline = &o[0];
+    lent.k.outlineCount = o.Count();
+    unsigned first = 0, last = 0;
+    if (!const_cast<ImportDXF&>(*this).FindBoundary(&lent.k, 0, first, last))
+        return ShapeOpen;
+    // Fewer than 3 distinct points, else points on one line.
+    const tagAPOINT* P = lent.k.outline;
+    uint32_t distinct = 0;
+    for (uint32_t i = first; i <= last && distinct < 3; ++i) {
+        bool seen = false;
+        for (uint32_t j = first; j < i && !seen; ++j)
+            seen = P[j].x == P[i].x && P[j].y == P[i].y;
+        distinct += seen ? 0 : 1;
+    }
+    return distinct < 3 ? ShapeFewPoints : ShapeNoArea;
+}
+
 CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
 {
     m_dropped = 0;
@@ -397,16 +470,22 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
     const TBlock& blk = BlockAt(*m_doc, index);
     PieceHolder h;
     Outline o(m_unit, 30);
+    RunMemory runs;
 
     // Pass 1: the boundary from the layer-1 polylines, names from layer-1 texts.
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (!e || e->layer != 1)
             continue;
-        if (e->GetType() == DXFW_POLYLINE) {
+        if (e->GetType() == DXFW_POLYLINE || e->GetType() == DXFW_LWPOLYLINE) {
+            // The R2000 exports draw the outline as light-weight polylines.
             const uint32_t mark = o.Count();
-            AddPolyline(o, *static_cast<const TEntPolyline*>(e), 1, false, true);
-            Settle(o, mark, *m_doc, DXFW_POLYLINE);
+            if (e->GetType() == DXFW_POLYLINE)
+                AddPolyline(o, *static_cast<const TEntPolyline*>(e), 1, false, true);
+            else
+                AddLWPolyline(o, *static_cast<const TEntLWPolyline*>(e), 1);
+            if (Settle(o, mark, *m_doc, e->GetType()))
+                runs.Repeats(o, mark, false);
         } else if (e->GetType() == DXFW_TEXT) {
             const char* t = static_cast<const TEntText*>(e)->text;
             if (!t)
@@ -420,8 +499,19 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         }
     }
     uint32_t B = o.Count();
-    if (B < 5 || !Near(o[0], o.Last()))
-        B = CloseAmongOutlineLines(o);
+    if (B < 5 || !Near(o[0], o.Last())) {
+        try {
+            B = CloseAmongOutlineLines(o);
+        } catch (DXFEx_Boundary&) {
+            // Lines that close on nothing (A-B-A, points on one line) give the piece without a
+            // boundary, for its caller to tell why; else it is refused, told by its name texts.
+            m_refusedName = h.k->name1 ? h.k->name1 : "";
+            m_refusedSize = h.k->name2 ? h.k->name2 : "";
+            m_refusedShape = ClosedShape(o);
+            throw;
+        }
+        runs.Clear();
+    }
 
     // Pass 2: inner lines and contours.
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
@@ -437,10 +527,15 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 AddLine(o, *static_cast<const TEntLine*>(e), 1);
             else if ((L >= 5 && L <= 10) || L == 14)
                 AddLine(o, *static_cast<const TEntLine*>(e), 2);
+            else if (L == 4)
+                ++m_notchLines;  // notches are points on their layer; a line there is not read
         } else if (e->GetType() == DXFW_POLYLINE && (L == 8 || L == 11 || L == 14)) {
             AddPolyline(o, *static_cast<const TEntPolyline*>(e), L == 11 ? 1 : 2, false, true);
+        } else if (e->GetType() == DXFW_LWPOLYLINE && (L == 8 || L == 11 || L == 14)) {
+            AddLWPolyline(o, *static_cast<const TEntLWPolyline*>(e), L == 11 ? 1 : 2);
         }
-        Settle(o, mark, *m_doc, e->GetType());
+        if (Settle(o, mark, *m_doc, e->GetType()) && o.Count() > mark)
+            runs.Repeats(o, mark, false);
     }
 
     // Pass 3: drills, turn points and notches.
@@ -485,6 +580,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
     m_origin[0] = o.OriginX();
     m_origin[1] = o.OriginY();
     o.GiveTo(h.k.get(), B);
+    LeaveOutFar(*h.k);
     SetRects(h.k.get());
     m_foldOnOutline = FoldOnBoundary(*h.k);
     return h.k.release();

@@ -16,6 +16,7 @@ class TBlock;
 class TEntity;
 namespace dxfimp {
 class Outline;
+class RunMemory;
 }
 
 // Thrown inside the extraction only; Open and GetKus turn them into TEState exceptions.
@@ -74,6 +75,27 @@ public:
     // and were taken as inner lines.
     unsigned int GetOpenOutlineLines() const { return m_openLines; }
 
+    // What the last extracted piece left out because it lies beyond the piece's reach (farther
+    // from its outline's box than FarReach, or than the outline's own span): texts, points and
+    // lines, and the farthest of them from the outline (output units).
+    struct FarLeft {
+        unsigned texts = 0, points = 0, lines = 0;
+        double farthest = 0;
+        bool Any() const { return texts + points + lines > 0; }
+    };
+    const FarLeft& GetFarLeft() const { return m_far; }
+    // The least reach of a piece beyond its outline's box (output units: a metre).
+    static constexpr double FarReach = 39370.0;
+    // Lines on the notch layer (4) of the last AAMA block: only points are notches there.
+    unsigned int GetNotchLines() const { return m_notchLines; }
+    // The name and size texts of the last block refused (empty when its texts named none).
+    const std::string& GetRefusedName() const { return m_refusedName; }
+    const std::string& GetRefusedSize() const { return m_refusedSize; }
+    // Why the last AAMA block was refused: its outline does not close (ShapeOpen), or it closes
+    // on fewer than 3 distinct points or on points of one line.
+    enum RefusedShape { ShapeOpen, ShapeFewPoints, ShapeNoArea };
+    RefusedShape GetRefusedShape() const { return m_refusedShape; }
+
     // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
     static const uint32_t MaxPiecePoints = 4000000;
 
@@ -93,7 +115,13 @@ private:
     bool FoldOnBoundary(const CLS_IOKUS& piece) const;
     bool IsFoldLayer(int layer) const;
     uint32_t CloseAmongOutlineLines(dxfimp::Outline& o) const;
+    // The shape of the outline's first closed chain, when it was refused for enclosing nothing.
+    RefusedShape ClosedShape(dxfimp::Outline& o) const;
     void TakeFallbackName(CLS_IOKUS& piece, const TBlock& block);
+    bool BoundaryPen(unsigned pen) const;
+    void PresetOrigin(dxfimp::Outline& o, const TBlock& block, int colourAsPen);
+    // Takes out of the piece (its boundary chosen) what lies beyond its reach, into m_far.
+    void LeaveOutFar(CLS_IOKUS& piece) const;
 
     DXFReader* m_doc;
     double m_unit;
@@ -115,6 +143,11 @@ private:
     mutable std::vector<tagAPOINT> m_folds;
     mutable bool m_foldOnOutline = false;
     mutable unsigned int m_openLines = 0;
+    mutable FarLeft m_far;
+    mutable unsigned int m_notchLines = 0;
+    mutable std::string m_refusedName, m_refusedSize;
+    mutable RefusedShape m_refusedShape = ShapeOpen;
+    dxfimp::RunMemory* m_runs = nullptr;  // the lines of the piece being extracted
 };
 
 // Placement of a piece; each recomputes both rectangles from the points.
@@ -130,3 +163,13 @@ DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, f
 // The same, the outline less an origin (output units, into origin[0] and origin[1]) as GetKus
 // with an origin gives it.
 DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin);
+// A drawing without blocks whose closed outlines lie apart (none within another), as knife and
+// laser files draw several pieces: each outline a piece of its own with the lines and points
+// within it, its boundary first, its points less its own origin (output units), handed to sink,
+// which owns the piece. The number of pieces; 0 when fewer than two outlines lie apart and
+// nothing lies beyond the reach of the one (the drawing is then one piece, ReadSimpleDXF), or
+// the drawing cannot be read. leftOut: the entities that lie within no outline (with one
+// outline: beyond its reach, see ImportDXF::GetFarLeft), left out.
+typedef void (*DxfApartSink)(void* context, CLS_IOKUS* piece, const double* origin);
+DRIVERS_API int ReadSimpleDXFApart(const char* file, float scale, float chord, DxfApartSink sink, void* context,
+                                   unsigned* leftOut);

@@ -6,9 +6,12 @@
 #include "runtime/Log.h"
 #include "common/SvHeap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 using namespace dxfimp;
 
@@ -28,34 +31,39 @@ int LayerPen(const DXFReader& doc, int layer)
     return layer;
 }
 
-int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin)
+// The points one entity of the list gave, [from, to) of the outline.
+struct Span {
+    uint32_t from = 0, to = 0;
+};
+
+// The drawing entities of the ENTITIES list into the outline (those `take` marks, every one
+// when it is null), each line drawn twice taken once; spans, when given, gets what each gave.
+unsigned AddEntities(const DXFReader& doc, Outline& o, float chord, const std::vector<char>* take,
+                     std::vector<Span>* spans)
 {
-    std::unique_ptr<DXFReader> doc(new DXFReader(file, 0));
-    doc->Parse();
-    doc->Close();
-    Outline o(scale, 4000);
     unsigned dropped = 0;
-    if (doc->entities) {
-        const DXFEntities& list = *doc->entities;
-        for (uint32_t i = 0; i < list.GetCount(); ++i) {
-            const TEntity* e = list[i];
-            if (!e)
+    RunMemory runs;
+    const uint32_t count = doc.entities ? doc.entities->GetCount() : 0;
+    if (spans)
+        spans->assign(count, Span());
+    for (uint32_t i = 0; i < count; ++i) {
+        const TEntity* e = (*doc.entities)[i];
+        if (!e || (take && !(*take)[i]))
+            continue;
+        const int type = e->GetType();
+        const uint32_t mark = o.Count();
+        if (type == DXFW_POINT) {
+            if (!Finite(e->base))
                 continue;
-            const int type = e->GetType();
-            const uint32_t mark = o.Count();
-            if (type == DXFW_POINT) {
-                if (!Finite(e->base))
-                    continue;
-                const int pen = e->layer == 0 ? 1 : e->layer;
-                if (pen < 0)
-                    continue;
-                o.GrowPoints(2);
-                o.Add(e->base.x, e->base.y, pen, 0, F_DRILL);
-                o.Add(e->base.x, e->base.y, pen, 1, F_DRILL);
-                Settle(o, mark, *doc, type);
+            const int pen = e->layer == 0 ? 1 : e->layer;
+            if (pen < 0)
                 continue;
-            }
-            int pen = LayerPen(*doc, e->layer);
+            o.GrowPoints(2);
+            o.Add(e->base.x, e->base.y, pen, 0, F_DRILL);
+            o.Add(e->base.x, e->base.y, pen, 1, F_DRILL);
+            Settle(o, mark, doc, type);
+        } else {
+            int pen = LayerPen(doc, e->layer);
             if (pen < 0)
                 continue;
             if (pen == 0)
@@ -71,9 +79,28 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* o
             case DXFW_TEXT: case DXFW_INSERT: case DXFW_ATTDEF: case DXFW_ATTRIB: break;
             default: ++dropped; break;
             }
-            Settle(o, mark, *doc, type);
+            if (Settle(o, mark, doc, type))
+                runs.Repeats(o, mark, false);
         }
+        if (spans)
+            (*spans)[i] = Span{mark, o.Count()};
     }
+    return dropped;
+}
+
+std::unique_ptr<DXFReader> Parsed(const char* file)
+{
+    std::unique_ptr<DXFReader> doc(new DXFReader(file, 0));
+    doc->Parse();
+    doc->Close();
+    return doc;
+}
+
+int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin)
+{
+    const std::unique_ptr<DXFReader> doc = Parsed(file);
+    Outline o(scale, 4000);
+    const unsigned dropped = AddEntities(*doc, o, chord, nullptr, nullptr);
     if (dropped)
         log_debug("IMP_DXF->%u entities passed over in %s\n", dropped, file);
     const uint32_t n = o.Count();
@@ -81,6 +108,182 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* o
     origin[1] = o.OriginY();
     o.GiveTo(piece, 0);
     return n >= 1 ? 1 : 0;
+}
+
+// A closed chain of the drawing, its points [first, last] of the outline.
+struct Chain {
+    uint32_t first = 0, last = 0;
+    double area = 0;
+    int group = -1;  // the outline apart it belongs to
+};
+
+double Area(const tagAPOINT* p, uint32_t first, uint32_t last)
+{
+    double a = 0;
+    for (uint32_t i = first; i < last; ++i)
+        a += double(p[i].x) * p[i + 1].y - double(p[i + 1].x) * p[i].y;
+    a += double(p[last].x) * p[first].y - double(p[first].x) * p[last].y;
+    return std::fabs(a) / 2;
+}
+
+bool Inside(const tagAPOINT& q, const tagAPOINT* p, uint32_t first, uint32_t last)
+{
+    bool in = false;
+    for (uint32_t i = first, j = last; i <= last; j = i++) {
+        if ((p[i].y > q.y) != (p[j].y > q.y) &&
+            q.x < (double(p[j].x) - p[i].x) * (double(q.y) - p[i].y) / (double(p[j].y) - p[i].y) + p[i].x)
+            in = !in;
+    }
+    return in;
+}
+
+// Chain c lies within chain d: every point of it.
+bool Within(const tagAPOINT* p, const Chain& c, const Chain& d)
+{
+    if (!(d.area > c.area))
+        return false;
+    for (uint32_t i = c.first; i <= c.last; ++i)
+        if (!Inside(p[i], p, d.first, d.last))
+            return false;
+    return true;
+}
+
+// The closed chains of the outline that enclose an area.
+std::vector<Chain> Chains(ImportDXF& finder, CLS_IOKUS& lent)
+{
+    std::vector<Chain> chains;
+    unsigned start = 0, first = 0, last = 0;
+    while (finder.FindBoundary(&lent, start, first, last)) {
+        Chain c;
+        c.first = first;
+        c.last = last;
+        c.area = Area(lent.outline, first, last);
+        if (c.area > 0)
+            chains.push_back(c);
+        start = last;
+    }
+    return chains;
+}
+
+// Lends an outline's points to a piece for the chain search.
+struct Lent {
+    CLS_IOKUS k;
+    explicit Lent(Outline& o)
+    {
+        k.outline = o.Count() ? &o[0] : nullptr;
+        k.outlineCount = o.Count();
+    }
+    ~Lent() { k.outline = nullptr; }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+};
+
+int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, void* context, unsigned* leftOut)
+{
+    const std::unique_ptr<DXFReader> doc = Parsed(file);
+    Outline o(scale, 4000);
+    std::vector<Span> spans;
+    AddEntities(*doc, o, chord, nullptr, &spans);
+    ImportDXF finder;
+    std::vector<Chain> chains;
+    {
+        Lent lent(o);
+        chains = Chains(finder, lent.k);
+    }
+    const tagAPOINT* P = o.Count() ? &o[0] : nullptr;
+    // The outlines apart: the chains within no other.
+    std::vector<size_t> apart;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        bool within = false;
+        for (size_t d = 0; d < chains.size() && !within; ++d)
+            within = d != c && Within(P, chains[c], chains[d]);
+        if (!within) {
+            chains[c].group = int(apart.size());
+            apart.push_back(c);
+        }
+    }
+    if (apart.empty())
+        return 0;
+    // One outline: the drawing is one piece, but for what lies beyond its reach (farther from
+    // its box than ImportDXF::FarReach or its own span), which is left out.
+    std::vector<char> far_(spans.size(), 0);
+    unsigned farCount = 0;
+    if (apart.size() == 1) {
+        FRECT box;
+        Bounds(P, chains[apart[0]].first, chains[apart[0]].last + 1, box);
+        const double reach =
+            std::max(ImportDXF::FarReach, std::max(double(box.right) - box.left, double(box.top) - box.bottom));
+        for (size_t i = 0; i < spans.size(); ++i)
+            for (uint32_t q = spans[i].from; q < spans[i].to && !far_[i]; ++q) {
+                const double d = std::max({double(box.left) - P[q].x, P[q].x - double(box.right),
+                                           double(box.bottom) - P[q].y, P[q].y - double(box.top), 0.0});
+                far_[i] = !(d <= reach);
+            }
+        for (char f : far_)
+            farCount += f ? 1 : 0;
+        if (farCount == 0)
+            return 0;
+    }
+    // Every entity goes with the outline it draws, else with the smallest outline apart that
+    // holds its first point; an entity outside all of them is left out (with one outline, only
+    // one beyond its reach).
+    std::vector<std::vector<char>> take(apart.size(), std::vector<char>(spans.size(), 0));
+    unsigned outside = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        if (s.to <= s.from)
+            continue;
+        if (apart.size() == 1) {
+            take[0][i] = far_[i] ? 0 : 1;
+            outside += far_[i] ? 1 : 0;
+            continue;
+        }
+        int group = -1;
+        for (const Chain& c : chains)
+            if (c.group >= 0 && s.from >= c.first && s.from <= c.last)
+                group = c.group;
+        double smallest = 0;
+        if (group < 0)
+            for (size_t a = 0; a < apart.size(); ++a) {
+                const Chain& c = chains[apart[a]];
+                if (Inside(P[s.from], P, c.first, c.last) && (smallest == 0 || c.area < smallest)) {
+                    smallest = c.area;
+                    group = int(a);
+                }
+            }
+        if (group < 0) {
+            ++outside;
+            continue;
+        }
+        take[size_t(group)][i] = 1;
+    }
+    if (leftOut)
+        *leftOut = outside;
+    // Each outline read again on its own, its points less its own origin.
+    int pieces = 0;
+    for (size_t a = 0; a < apart.size(); ++a) {
+        Outline one(scale, 4000);
+        AddEntities(*doc, one, chord, &take[a], nullptr);
+        std::unique_ptr<CLS_IOKUS> piece(new CLS_IOKUS);
+        piece->pieceNumber = 1;
+        uint32_t boundary = 0;
+        {
+            Lent lent(one);
+            const std::vector<Chain> own = Chains(finder, lent.k);
+            size_t best = 0;
+            for (size_t c = 1; c < own.size(); ++c)
+                if (own[c].area > own[best].area)
+                    best = c;
+            if (!own.empty())
+                boundary = finder.MoveBoundary(&lent.k, own[best].first, own[best].last);
+        }
+        const double origin[2] = {one.OriginX(), one.OriginY()};
+        one.GiveTo(piece.get(), boundary);
+        SetRects(piece.get());
+        sink(context, piece.release(), origin);
+        ++pieces;
+    }
+    return pieces;
 }
 
 }  // namespace
@@ -112,6 +315,21 @@ int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord, 
     } catch (...) {
         // Memory ran out (or the outline grew past its limit): the piece stays as it was.
         log_debug("IMP_DXF->simple reading of %s failed\n", file);
+        return 0;
+    }
+}
+
+int ReadSimpleDXFApart(const char* file, float scale, float chord, DxfApartSink sink, void* context,
+                       unsigned* leftOut)
+{
+    if (leftOut)
+        *leftOut = 0;
+    if (!file || !sink)
+        return 0;
+    try {
+        return ReadApart(file, scale, chord, sink, context, leftOut);
+    } catch (...) {
+        log_debug("IMP_DXF->reading of the outlines apart in %s failed\n", file);
         return 0;
     }
 }

@@ -148,8 +148,9 @@ TEST(ImportDXF, PenRules)
     const std::string f = OneBlock(
         "pens.dxf",
         [](Dxf& d) {
-            d.Line("CUT12A", 0, 0, 1, 0).Line("PLAIN", 0, 0, 1, 0).Line("MAPPED7", 0, 0, 1, 0);
-            d.Line("PLAIN", 0, 0, 1, 0, 3).Line("RED", 0, 0, 1, 0, 256).Line("CUT12A", 0, 0, 1, 0, 0);
+            // Six lines apart (a line drawn twice is taken once).
+            d.Line("CUT12A", 0, 0, 1, 0).Line("PLAIN", 0, 1, 1, 1).Line("MAPPED7", 0, 2, 1, 2);
+            d.Line("PLAIN", 0, 3, 1, 3, 3).Line("RED", 0, 4, 1, 4, 256).Line("CUT12A", 0, 5, 1, 5, 0);
         },
         {{"0", 7}, {"CUT12A", 7}, {"X", 7}, {"Y", 7}, {"Z", 7}, {"PLAIN", 7}, {"MAPPED7", 7}, {"RED", 1}});
     ImportDXF imp;

@@ -8,6 +8,7 @@
 #include "runtime/Geometry.h"
 #include "runtime/Log.h"
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -766,6 +767,16 @@ tagAPOINT Centre(const CLS_IOKUS& piece)
     return c;
 }
 
+// A piece as the operator finds it in a graded drawing: its name and, when it has one, its size.
+std::string Label(const std::string& name, const std::string& size)
+{
+    return size.empty() || size == "-" ? name : name + " " + size;
+}
+std::string Label(const CLS_IOKUS& piece)
+{
+    return Label(piece.name1 ? piece.name1 : "?", piece.name2 ? piece.name2 : "");
+}
+
 // A length in file units as the operator reads it: millimetres below a metre, else metres.
 std::string Length(double units)
 {
@@ -778,6 +789,26 @@ std::string Length(double units)
     else
         std::snprintf(text, sizeof text, "%.0f m", mm / 1000.0);
     return text;
+}
+
+// What a piece left out beyond its reach, in words.
+std::string FarText(const ImportDXF::FarLeft& far_)
+{
+    std::string what;
+    const auto add = [&](unsigned n, int one, const char* oneText, int many, const char* manyText) {
+        if (n == 0)
+            return;
+        char t[96];
+        std::snprintf(t, sizeof t, n == 1 ? LangText(one, oneText).c_str() : LangText(many, manyText).c_str(), n);
+        what += (what.empty() ? "" : ", ") + std::string(t);
+    };
+    add(far_.texts, 12629, "a text", 12630, "%u texts");
+    add(far_.points, 12631, "a point", 12632, "%u points");
+    add(far_.lines, 12633, "a line", 12634, "%u lines");
+    char t[160];
+    std::snprintf(t, sizeof t, LangText(12635, "%s up to %s from the outline: left out").c_str(), what.c_str(),
+                  Length(far_.farthest).c_str());
+    return t;
 }
 
 }  // namespace
@@ -897,8 +928,7 @@ void NamePiece(CLS_IOKUS& piece, ImportDXF& dxf, int i, bool aama, const std::st
 bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
 {
     if (!AllFinite(piece)) {
-        left.Add(piece.name1 ? piece.name1 : "?",
-                 LangText(12619, "a point that is no number or lies beyond what a cut file holds"));
+        left.Add(Label(piece), LangText(12619, "a point that is no number or lies beyond what a cut file holds"));
         return true;
     }
     if (Reach(piece, origin[0], origin[1]) < DRV_PltCut::kReach) {
@@ -924,7 +954,7 @@ bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
                   LangText(12616, "too large: it spans %s, where a cut file holds points up to %s from a "
                                   "piece's centre").c_str(),
                   Length(Span(piece)).c_str(), Length(DRV_PltCut::kReach).c_str());
-    left.Add(piece.name1 ? piece.name1 : "?", why);
+    left.Add(Label(piece), why);
     return true;
 }
 
@@ -961,7 +991,13 @@ std::unique_ptr<CLS_IOKUS> ReadBlock(ImportDXF& dxf, int i, const OPT_DXFImport&
     if (!piece) {
         const char* block = dxf.GetBlockName(unsigned(i));
         if (!OwnBlock(block)) {
-            left.Add(block, LangText(12612, "no closed outline"));
+            // Told by the piece's own name texts when it has them, as a piece taken is.
+            const std::string named = Trimmed(dxf.GetRefusedName().c_str());
+            const ImportDXF::RefusedShape shape = dxf.GetRefusedShape();
+            left.Add(named.empty() ? std::string(block) : Label(named, Trimmed(dxf.GetRefusedSize().c_str())),
+                     shape == ImportDXF::ShapeFewPoints ? LangText(12623, "its outline has fewer than 3 distinct points")
+                     : shape == ImportDXF::ShapeNoArea  ? LangText(12624, "its outline encloses no area")
+                                                        : LangText(12612, "no closed outline"));
             refused = true;
         }
     }
@@ -1000,6 +1036,18 @@ std::string BoundaryRefusal(ImportDXF& dxf, const CLS_IOKUS& piece, bool aama, b
             pointsBroke = true;
             return LangText(12621, "no closed outline: a point between two of its lines, read as a drill, breaks it");
         }
+        // A chain that closes but encloses nothing (A-B-A, points on one line) is told as such.
+        CLS_IOKUS& k = const_cast<CLS_IOKUS&>(piece);
+        unsigned start = 0, first = 0, last = 0;
+        DRV_PltCut::BoundaryFault fault = DRV_PltCut::BoundarySound;
+        while (fault == DRV_PltCut::BoundarySound && dxf.FindBoundary(&k, start, first, last)) {
+            fault = DRV_PltCut::BoundaryShape(k.outline + first, last - first + 1);
+            start = last;
+        }
+        if (fault == DRV_PltCut::BoundaryNoArea)
+            return LangText(12624, "its outline encloses no area");
+        if (fault != DRV_PltCut::BoundarySound)
+            return LangText(12623, "its outline has fewer than 3 distinct points");
         return LangText(12612, "no closed outline");
     }
     // A chain that runs through a drill pair (a point lying where two of its lines meet) is no
@@ -1141,8 +1189,15 @@ bool TellLeftOut(HWND owner, const std::string& source, const ImportNotes& notes
     std::string text = source;
     if (!notes.left.Empty())
         text += "\n" + notes.left.Text();
-    for (const std::string& line : notes.taken)
-        text += "\n" + line;
+    // The notes capped as the list of refusals is, so that the box fits the screen.
+    const size_t shown = notes.left.Empty() ? 20 : 8;
+    for (size_t i = 0; i < notes.taken.size() && i < shown; ++i)
+        text += "\n" + notes.taken[i];
+    if (notes.taken.size() > shown) {
+        char more[96];
+        snprintf(more, sizeof more, LangText(12613, "... and %u more").c_str(), unsigned(notes.taken.size() - shown));
+        text += std::string("\n") + more;
+    }
     if (notes.tooLarge > 0)
         text += "\n" + LangText(12615, "Check the drawing's unit.");
     if (notes.pointsBroke && notes.patternMarks)
@@ -1168,6 +1223,115 @@ bool EntitiesDraw(const ImportDXF& dxf)
     return false;
 }
 
+// The pieces of a drawing read without its blocks into the import cut file target (named now
+// when empty), the notes told: 1 with its name in buffer, 0 when it cannot be written.
+int WriteDrawingPieces(HWND owner, const std::string& source, const std::string& wanted, std::string target,
+                       const std::vector<CLS_IOKUS*>& pieces, const ImportNotes& notes, char* buffer, size_t size)
+{
+    char nameExt[MAX_PATH] = "";
+    CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    if (target.empty())
+        target = imp::ImportCutFileName(wanted, source);
+    DRV_PltCut writer;
+    std::vector<char> path(target.begin(), target.end());
+    path.push_back('\0');
+    if (target.empty() || !writer.Create(path.data()) || !writer.IsOpen()) {
+        CannotCreate(owner);
+        return 0;
+    }
+    bool ok = writer.W_Job(nameExt, nameExt, int(pieces.size()), 1, 5) == 1;
+    for (CLS_IOKUS* piece : pieces)
+        ok = ok && writer.WriteKus(*piece, 1, 0) != 0;
+    ok = ok && writer.W_JobEnd() == 1 && writer.W_FileEnd() == 1 && writer.Flush() == 1;
+    writer.Close();
+    if (!ok) {
+        CannotCreate(owner);
+        return 0;
+    }
+    TellLeftOut(owner, source, notes);
+    imp::RememberSource(target, source);
+    lstrcpynA(buffer, target.c_str(), int(size));
+    return 1;
+}
+
+// A drawing without blocks whose closed outlines lie apart: each a piece of its own, named after
+// the file and its number, into the import cut file. 0 when fewer than two outlines lie apart
+// (the drawing is one piece), else as ImportAsOnePiece.
+int ImportApart(HWND owner, const std::string& source, const std::string& wanted, std::string target, int unit,
+                ImportNotes notes, char* buffer, size_t size)
+{
+    struct Taken {
+        std::vector<std::unique_ptr<CLS_IOKUS>> pieces;
+        std::vector<std::array<double, 2>> origins;
+        static void Sink(void* self, CLS_IOKUS* piece, const double* origin)
+        {
+            Taken& t = *static_cast<Taken*>(self);
+            t.pieces.emplace_back(piece);
+            t.origins.push_back({origin[0], origin[1]});
+        }
+    } taken;
+    unsigned outside = 0;
+    int n = 0;
+    try {
+        n = ReadSimpleDXFApart(source.c_str(), float(UnitFactor(unit)), 0.0f, &Taken::Sink, &taken, &outside);
+    } catch (...) {
+        n = 0;
+    }
+    if (n < 1)
+        return 0;
+    char nameExt[MAX_PATH] = "";
+    CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    const std::string base = imp::BaseName(source);
+    std::vector<CLS_IOKUS*> written;
+    for (size_t i = 0; i < taken.pieces.size(); ++i) {
+        CLS_IOKUS& piece = *taken.pieces[i];
+        // One outline is the drawing's one piece, named as ever.
+        const std::string name = n == 1 ? std::string("1_dxf") : base + "_" + std::to_string(i + 1);
+        piece.SetName(name.c_str(), "-", "-", nameExt, nameExt, nameExt);
+        const std::string why = piece.outlineBoundaryCount
+                                    ? (DRV_PltCut::BoundaryShape(piece.outline, piece.outlineBoundaryCount) ==
+                                               DRV_PltCut::BoundarySound
+                                           ? std::string()
+                                           : LangText(12624, "its outline encloses no area"))
+                                    : LangText(12612, "no closed outline");
+        if (!why.empty()) {
+            notes.left.Add(name, why);
+            continue;
+        }
+        if (OutOfReach(piece, taken.origins[i].data(), notes.left)) {
+            ++notes.tooLarge;
+            continue;
+        }
+        JoinBoundaryRuns(piece);
+        written.push_back(&piece);
+    }
+    if (n > 1) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      LangText(12627, "%u closed outlines lie apart in the drawing: each is a piece of its own (%s)")
+                          .c_str(),
+                      unsigned(n), (base + "_1 .. " + base + "_" + std::to_string(n)).c_str());
+        notes.taken.insert(notes.taken.begin(), std::string(nameExt) + ": " + text);
+    }
+    if (outside > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      n > 1 ? LangText(12636, "lines or points outside every outline left out: %u").c_str()
+                            : LangText(12638, "lines or points far from the outline left out: %u").c_str(),
+                      outside);
+        notes.taken.push_back(std::string(nameExt) + ": " + text);
+    }
+    if (written.empty()) {
+        TellLeftOut(owner, source, notes);
+        return kFailureTold;
+    }
+    const int r = WriteDrawingPieces(owner, source, wanted, target, written, notes, buffer, size);
+    if (r != 1)
+        return r;
+    log_debug("IMP_DXF->%d outlines apart, each a piece", n);
+    return 1;
+}
+
 // The drawing as one piece, into the import cut file target (named now when empty): 1 with its
 // name in buffer; 0 or kFailureTold when it cannot be read or written.
 // notes: what the block reading has to tell (the blocks it left out), told with the piece.
@@ -1175,6 +1339,9 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
                      const ReaderReports& reports, ImportNotes notes, char* buffer, size_t size)
 {
     log_debug("IMP_DXF->Simple DXF, Start");
+    const int apart = ImportApart(owner, source, wanted, target, unit, notes, buffer, size);
+    if (apart != 0)
+        return apart;
     CLS_IOKUS piece;
     int simple = 0;
     double origin[2] = {0, 0};
@@ -1200,27 +1367,10 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
         log_debug("IMP_DXF->Simple DXF, the piece is out of reach, nothing imported");
         return kFailureTold;
     }
-    if (target.empty())
-        target = imp::ImportCutFileName(wanted, source);
-    DRV_PltCut simpleWriter;
-    std::vector<char> path(target.begin(), target.end());
-    path.push_back('\0');
-    if (target.empty() || !simpleWriter.Create(path.data()) || !simpleWriter.IsOpen()) {
-        CannotCreate(owner);
-        return 0;
-    }
-    const bool ok = simpleWriter.W_Job(nameExt, nameExt, 1, 1, 5) == 1 && simpleWriter.WriteKus(piece, 1, 0) != 0 &&
-                    simpleWriter.W_JobEnd() == 1 && simpleWriter.W_FileEnd() == 1 && simpleWriter.Flush() == 1;
-    simpleWriter.Close();
-    if (!ok) {
-        CannotCreate(owner);
-        return 0;
-    }
-    TellLeftOut(owner, source, notes);
-    imp::RememberSource(target, source);
-    lstrcpynA(buffer, target.c_str(), int(size));
-    log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
-    return 1;
+    const int r = WriteDrawingPieces(owner, source, wanted, target, {&piece}, notes, buffer, size);
+    if (r == 1)
+        log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
+    return r;
 }
 
 // What the blocks of a drawing gave: the counts, and the job texts of the last piece written.
@@ -1249,7 +1399,7 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     bool pointsBroke = false;
     const std::string why = BoundaryRefusal(dxf, *piece, aama, pointsBroke);
     if (!why.empty()) {
-        notes.left.Add(piece->name1 ? piece->name1 : "?", why);
+        notes.left.Add(Label(*piece), why);
         notes.pointsBroke = notes.pointsBroke || pointsBroke;
         ++t.refused;
         ++t.notDetected;
@@ -1266,13 +1416,23 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     }
     JoinBoundaryRuns(*piece);
     NameApart(*piece, namesWritten);
-    const std::string name = piece->name1 ? piece->name1 : "?";
+    const std::string name = Label(*piece);
+    if (dxf.GetFarLeft().Any())
+        notes.taken.push_back(name + ": " + FarText(dxf.GetFarLeft()));
+    if (aama && dxf.GetNotchLines() > 0)
+        notes.taken.push_back(name + ": " + LangText(12628, "lines on the notch layer (4) are not read: only "
+                                                            "points there are notches"));
     if (dxf.GetFoldOnOutline())
         notes.taken.push_back(name + ": " +
                               LangText(12625, "a fold line lies on the outline: taken as drawn, half of the piece"));
-    if (openLines)
+    // AAMA mode cuts such a line as an inner line; Normal mode takes nothing but the outline
+    // from the outline's layer.
+    if (openLines && aama)
         notes.taken.push_back(name + ": " + LangText(12626, "a line on the outline's layer does not close "
                                                             "with the outline: taken as an inner line"));
+    else if (openLines)
+        notes.taken.push_back(name + ": " + LangText(12637, "a line on the outline's layer does not close "
+                                                            "with the outline: left out"));
     if (!writer.WriteKus(*piece, 1, 0))
         throw TEState::TEInternal();
     ++t.written;

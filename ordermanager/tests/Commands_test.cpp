@@ -576,7 +576,7 @@ TEST_F(Commands, NewWithAnImportThatTakesNothingShowsTheOrderThatIsOpen)
         const char* said;    // in the message
     } cases[] = {
         {"DXF, every piece refused by the conversion", {0, 0, 1}, dxf, 2,
-         "BACK: no closed outline: a point between two of its lines, read as a drill, breaks it"},
+         "BACK M: no closed outline: a point between two of its lines, read as a drill, breaks it"},
         {"PLT/CUT, every piece refused by the reading", {0, 0, 0}, open, 0, "TONGUE"},
     };
     for (const Case& c : cases) {

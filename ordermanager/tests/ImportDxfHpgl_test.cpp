@@ -38,6 +38,22 @@ protected:
         return r;
     }
     OPT_DXFImport& Dxf() { return App().system->dxf; }
+    // A fixture drawing imported in the mode into a fresh order, its cut files of before gone:
+    // the result, the import cut file into name and the messages the import showed.
+    int ImportFresh(const char* drawing, int mode, std::string& name, std::vector<std::string>& texts)
+    {
+        FreshOrders();
+        Dxf().modeImport = mode;
+        name = Drawing(drawing);
+        const std::string base = name.substr(0, name.size() - 4);
+        DeleteFileA((base + "_dxf.cut").c_str());
+        DeleteFileA((base + ".cut").c_str());
+        Script s({{nullptr, imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+        const int result = Import(name);
+        svtest::PumpMessages(100);
+        texts = s.Texts();
+        return result;
+    }
     // The import cut file into the order with every piece chosen: the messages after the
     // Pieces dialog.
     static std::vector<std::string> ReadIntoOrder(const std::string& name)
@@ -363,7 +379,7 @@ Shape ShapeOf(const CLS_IOKUS& k)
 TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
 {
     Dxf().unit = 2;
-    const char* kPoints = "BACK: no closed outline: a point between two of its lines, read as a drill, breaks it";
+    const char* kPoints = "BACK M: no closed outline: a point between two of its lines, read as a drill, breaks it";
     const char* kAama = "set File > Properties, page \"DXF Import\", Mode \"AAMA\".";
     struct Case {
         const char* drawing;
@@ -376,14 +392,16 @@ TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
     } cases[] = {
         {"T_PLAIN_FAR.DXF", 0, 1, {"1_dxf"}, 80, 70, 5600, {}, ""},
         {"T_PLAIN_FAR.DXF", 1, 1, {"1_dxf"}, 80, 70, 5600, {}, ""},
-        {"T_PLAIN_TWO.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"1_dxf: too large: it spans 2000 m"}, ""},
-        {"T_PLAIN_TWO.DXF", 1, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"1_dxf: too large: it spans 2000 m"}, ""},
-        {"T_OPEN_ONLY.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE: no closed outline"}, ""},
-        {"T_OPEN_ONLY.DXF", 1, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE: no closed outline"}, ""},
+        {"T_PLAIN_TWO.DXF", 0, 1, {"T_PLAIN_TWO_1", "T_PLAIN_TWO_2"}, 80, 70, 5600,
+         {"2 closed outlines lie apart in the drawing"}, ""},
+        {"T_PLAIN_TWO.DXF", 1, 1, {"T_PLAIN_TWO_1", "T_PLAIN_TWO_2"}, 80, 70, 5600,
+         {"2 closed outlines lie apart in the drawing"}, ""},
+        {"T_OPEN_ONLY.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE M: no closed outline"}, ""},
+        {"T_OPEN_ONLY.DXF", 1, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE M: no closed outline"}, ""},
         {"T_CLOSED_OPEN.DXF", 0, 1, {"STRAP"}, 100, 60, 6000,
-         {"STRAP: a line on the outline's layer does not close with the outline: taken as an inner line"}, ""},
+         {"STRAP M: a line on the outline's layer does not close with the outline: left out"}, ""},
         {"T_CLOSED_OPEN.DXF", 1, 1, {"STRAP"}, 100, 60, 6000,
-         {"STRAP: a line on the outline's layer does not close with the outline: taken as an inner line"}, ""},
+         {"STRAP M: a line on the outline's layer does not close with the outline: taken as an inner line"}, ""},
         {"T_FAR_EXACT.DXF", 0, 1, {"FARPIECE"}, 80, 70, 5600, {}, ""},
         {"T_FAR_EXACT.DXF", 1, 1, {"FARPIECE"}, 80, 70, 5600, {}, ""},
         {"T_TURNED.DXF", 0, 1, {"TURNA", "TURNB", "TURNC"}, 0, 0, 5600, {}, ""},
@@ -395,28 +413,17 @@ TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
         {"T_JOINT.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {kPoints, kAama}, ""},
         {"T_JOINT.DXF", 1, 1, {"BACK"}, 100, 60, 6000, {}, ""},
         {"T_FOLD.DXF", 0, 1, {"HALF"}, 50, 60, 3000,
-         {"HALF: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
+         {"HALF M: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
         {"T_FOLD.DXF", 1, 1, {"HALF"}, 50, 60, 3000,
-         {"HALF: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
+         {"HALF M: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
         {"T_BLANKS.DXF", 0, 1, {"DEEP ARMHOLE RACE FR"}, 100, 60, 6000, {}, "DEEP ARMHOLE RACE FR|M|-|SS17_M POLO REG"},
         {"T_BLANKS.DXF", 1, 1, {"DEEP ARMHOLE RACE FR"}, 100, 60, 6000, {}, "DEEP ARMHOLE RACE FR|M|-|SS17_M POLO REG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + (c.mode ? " AAMA" : " Normal"));
-        FreshOrders();
-        Dxf().modeImport = c.mode;
-        std::string name = Drawing(c.drawing);
-        const std::string base = name.substr(0, name.size() - 4);
-        DeleteFileA((base + "_dxf.cut").c_str());
-        DeleteFileA((base + ".cut").c_str());
+        std::string name;
         std::vector<std::string> texts;
-        int result = 0;
-        {
-            Script s({{nullptr, imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
-            result = Import(name);
-            svtest::PumpMessages(100);
-            texts = s.Texts();
-        }
+        const int result = ImportFresh(c.drawing, c.mode, name, texts);
         EXPECT_EQ(c.result, result);
         std::vector<Shape> shapes;
         if (result == 1) {
@@ -449,6 +456,154 @@ TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
             EXPECT_EQ(0u, k.penUp);
             EXPECT_EQ(0u, k.repeated);
         }
+    }
+    Dxf().modeImport = 0;
+}
+
+// Drawings as knife, laser and pattern-CAD programs write them, in both modes: every closed
+// outline drawn is cut, exactly where and as large as it is drawn, or named with a reason that
+// is true for it (with its size); a note says what was done, never the opposite; no number in an
+// entity keeps the import from returning.
+TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
+{
+    Dxf().unit = 2;
+    const std::vector<std::string> none;
+    struct Case {
+        const char* drawing;
+        std::vector<std::string> taken;    // the order's pieces, both modes
+        double width, height;              // of every piece taken, mm
+        std::vector<std::string> said;     // in the one message, both modes (none: no message)
+        std::vector<std::string> normal;   // and in Normal mode only
+        std::vector<std::string> aama;     // and in AAMA mode only
+        uint32_t inner;                    // inner points drawn to, at least, in the cut file's first piece
+        size_t cut = 0;                    // pieces in the cut file (the order groups sizes); 0: as taken
+        uint32_t aamaInner = 0;            // inner points at least in AAMA mode, when more
+    } cases[] = {
+        {"F_ONE.DXF", {"1_dxf"}, 80, 70, {}, {}, {}, 2},
+        {"F_TWO.DXF", {"F_TWO_1", "F_TWO_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 2},
+        {"F_NESTED.DXF", {"1_dxf"}, 200, 150, {}, {}, {}, 8},
+        {"F_ONE_FAR.DXF", {"1_dxf"}, 80, 70, {"F_ONE_FAR.DXF: lines or points far from the outline left out: 2"}, {},
+         {}, 1},
+        {"F_TWO_BESIDE.DXF", {"F_TWO_BESIDE_1", "F_TWO_BESIDE_2"}, 80, 70,
+         {"2 closed outlines lie apart", "F_TWO_BESIDE.DXF: lines or points outside every outline left out: 1"}, {},
+         {}, 0},
+        {"F_EIGHT.DXF",
+         {"F_EIGHT_1", "F_EIGHT_2", "F_EIGHT_3", "F_EIGHT_4", "F_EIGHT_5", "F_EIGHT_6", "F_EIGHT_7", "F_EIGHT_8"},
+         80, 70, {"8 closed outlines lie apart"}, {}, {}, 2},
+        {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        {"F_FAR_TWO.DXF", {"F_FAR_TWO_1", "F_FAR_TWO_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        {"T_TWICE.DXF", {"FLAP"}, 0, 60, {}, {}, {}, 0, 2},
+        {"T_SLIT.DXF", {"SLIT"}, 100, 60, {},
+         {"SLIT M: a line on the outline's layer does not close with the outline: left out"},
+         {}, 0, 0, 2},
+        {"T_FAR_TEXT600.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a text up to 600 m from the outline: left out"},
+         {}, 1},
+        {"T_FAR_TEXT1200.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a text up to 1200 m from the outline: left out"},
+         {}, 1},
+        {"T_FAR_POINT.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a point up to 1200 m from the outline: left out"},
+         {}, 1},
+        {"T_FAR_FIRST.DXF", {"FARNOTE"}, 80, 70, {}, {"FARNOTE M: a point up to 1200 m from the outline: left out"},
+         {}, 1},
+        {"T_FAR_DRILL.DXF", {"FARNOTE"}, 80, 70, {"FARNOTE M: a point up to 300 m from the outline: left out"}, {},
+         {}, 1},
+        {"T_DEGENERATE.DXF", {}, 0, 0,
+         {"ABB M: its outline has fewer than 3 distinct points", "ABAB M: its outline has fewer than 3 distinct points",
+          "LINE3 M: its outline encloses no area"},
+         {}, {}, 0},
+        {"T_LWAAMA.DXF", {"POCKET"}, 90, 50, {}, {}, {}, 1, 2},
+        {"T_NOTCHLINES.DXF", {"NOTCHED"}, 100, 60, {}, {},
+         {"NOTCHED M: lines on the notch layer (4) are not read: only points there are notches"}, 0},
+        {"T_ELLIPSE_16.DXF", {"OVAL"}, 100, 60, {}, {}, {}, 0},
+        {"T_ELLIPSE_17.DXF", {"OVAL"}, 100, 60, {}, {}, {}, 0},
+        {"T_ELLIPSE_300.DXF", {"OVAL"}, 100, 60, {}, {}, {}, 0},
+        {"T_ELLIPSE_M308.DXF", {"OVAL"}, 100, 60, {}, {}, {}, 0},
+        {"T_ELLIPSE_NAN.DXF", {"OVAL"}, 100, 60, {"code 41, value nan"}, {}, {}, 0},
+    };
+    for (const Case& c : cases)
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(c.drawing) + (mode ? " AAMA" : " Normal"));
+            std::string name;
+            std::vector<std::string> texts;
+            const ULONGLONG start = GetTickCount64();
+            const int result = ImportFresh(c.drawing, mode, name, texts);
+            // Well within the time of an import, on a loaded machine too.
+            EXPECT_LT(GetTickCount64() - start, 10000u);
+            std::vector<std::string> said = c.said;
+            const std::vector<std::string>& own = mode ? c.aama : c.normal;
+            said.insert(said.end(), own.begin(), own.end());
+            EXPECT_EQ(c.taken.empty() ? IMP_DXF::kFailureTold : 1, result);
+            std::vector<Shape> shapes;
+            if (result == 1) {
+                const imptest::ReadBack r = imptest::ReadCut(name);
+                for (const CLS_IOKUS& k : r.pieces)
+                    shapes.push_back(ShapeOf(k));
+                if (!r.pieces.empty()) {
+                    const CLS_IOKUS& k = r.pieces[0];
+                    uint32_t inner = 0;  // points drawn to (a label's place is none)
+                    for (uint32_t i = std::min(k.outlineBoundaryCount, k.outlineCount); i < k.outlineCount; ++i)
+                        inner += k.outline[i].atr.IsPen() ? 1 : 0;
+                    EXPECT_LE(std::max(c.inner, mode ? c.aamaInner : 0u), inner);
+                    // What a note says was taken is in the cut file; what it says was left out is not.
+                    if (Joined(texts).find("left out") != std::string::npos && c.inner == 0 && !mode) {
+                        EXPECT_EQ(0u, inner);
+                    }
+                }
+                const std::vector<std::string> read = ReadIntoOrder(name);
+                texts.insert(texts.end(), read.begin(), read.end());
+            }
+            if (said.empty()) {
+                EXPECT_TRUE(texts.empty()) << Joined(texts);
+            } else {
+                EXPECT_EQ(1u, texts.size()) << "one message:\n" << Joined(texts);
+                for (const std::string& part : said)
+                    EXPECT_NE(std::string::npos, Joined(texts).find(part)) << Joined(texts);
+            }
+            EXPECT_EQ(std::string::npos, Joined(texts).find("no closed outline")) << Joined(texts);
+            std::vector<std::string> taken = OrderPieceNames();
+            EXPECT_EQ(c.taken, taken);
+            EXPECT_EQ(c.cut ? c.cut : c.taken.size(), shapes.size());
+            for (const Shape& k : shapes) {
+                if (c.width > 0) {
+                    EXPECT_NEAR(c.width, k.width, 0.001);
+                }
+                EXPECT_NEAR(c.height, k.height, 0.001);
+                EXPECT_EQ(0u, k.penUp);
+            }
+        }
+    Dxf().modeImport = 0;
+}
+
+// A drawing of 200 pieces, each with a note: the message box lists some of them and says how
+// many more, and it fits the screen with its button.
+TEST_F(ImportDxf, TheMessageOfManyNotesFitsTheScreen)
+{
+    Dxf().unit = 2;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "AAMA" : "Normal");
+        FreshOrders();
+        Dxf().modeImport = mode;
+        std::string name = Drawing("T_NOTES200.DXF");
+        const std::string base = name.substr(0, name.size() - 4);
+        DeleteFileA((base + "_dxf.cut").c_str());
+        RECT box = {0, 0, 0, 0};
+        std::string text;
+        {
+            Script s({{nullptr, [&](HWND d) {
+                           GetWindowRect(d, &box);
+                           imptest::Ok(d);
+                       }}});
+            EXPECT_EQ(1, Import(name));
+            svtest::PumpMessages(100);
+            ASSERT_EQ(1u, s.Texts().size());
+            text = s.Texts()[0];
+        }
+        EXPECT_NE(std::string::npos, text.find("HALF000 M: a fold line lies on the outline")) << text;
+        EXPECT_NE(std::string::npos, text.find("more")) << text;
+        const int screen = GetSystemMetrics(SM_CYSCREEN);
+        EXPECT_GT(box.bottom - box.top, 0);
+        EXPECT_LE(box.bottom - box.top, screen) << text;
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.bottom, screen);
     }
     Dxf().modeImport = 0;
 }

@@ -143,6 +143,168 @@ def make(out):
         doc.modelspace().add_blockref(block, (i * 200, 0))
     save_with_twins(doc, os.path.join(out, "TWINS.DXF"))
     make_pattern_table(out)
+    make_drawing_table(out)
+
+
+def make_drawing_table(out):
+    """The drawings of the second import table: flat knife and laser drawings (outlines in the
+    ENTITIES section, some of several lines), pattern exports that draw each outline twice,
+    lines on the outline's layer, far annotation, outlines that close on nothing, light-weight
+    outlines in AAMA form, notches drawn as lines, damaged ellipses, and one of 200 notes."""
+    import ezdxf
+
+    def ring(x0, y0, w, h):
+        return [(x0, y0), (x0 + w, y0), (x0 + w, y0 + h), (x0, y0 + h)]
+
+    def as_lines(space, pts, layer="0"):
+        for a, b in zip(pts, pts[1:] + pts[:1]):
+            space.add_line(a, b, dxfattribs={"layer": layer})
+
+    def flat(name, outlines, version="R2000"):
+        doc = ezdxf.new(version)
+        msp = doc.modelspace()
+        for k, (x, y, w, h) in enumerate(outlines):
+            pts = ring(x, y, w, h)
+            if k % 2:
+                as_lines(msp, pts)
+            elif version == "R12":
+                msp.add_polyline2d(pts, close=True)
+            else:
+                msp.add_lwpolyline(pts, close=True)
+            # A stitch line inside each piece and a drill.
+            msp.add_line((x + w / 4, y + h / 2), (x + 3 * w / 4, y + h / 2), dxfattribs={"layer": "2"})
+            msp.add_point((x + w / 2, y + h / 4))
+        doc.saveas(os.path.join(out, name))
+
+    flat("F_ONE.DXF", [(0, 0, 80, 70)])
+    flat("F_TWO.DXF", [(0, 0, 80, 70), (200, 0, 80, 70)])
+    flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
+    flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
+    flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # One outline with a point 1,200 m away and a line 600 m away; two apart with a line
+    # beside both.
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_point((1200000, 0))
+    msp.add_lwpolyline(ring(0, 0, 80, 70), close=True)
+    msp.add_line((20, 35), (60, 35), dxfattribs={"layer": "2"})
+    msp.add_line((600000, 0), (600050, 0), dxfattribs={"layer": "2"})
+    doc.saveas(os.path.join(out, "F_ONE_FAR.DXF"))
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for x in (0, 200):
+        msp.add_lwpolyline(ring(x, 0, 80, 70), close=True)
+    msp.add_line((100, -50), (180, -50), dxfattribs={"layer": "2"})
+    doc.saveas(os.path.join(out, "F_TWO_BESIDE.DXF"))
+    # The two outlines of the older table, 2,000 m apart.
+    doc = ezdxf.new("R12")
+    for x in (0, 2000000):
+        doc.modelspace().add_polyline2d(ring(x, 0, 80, 70), close=True, dxfattribs={"layer": "1"})
+    doc.saveas(os.path.join(out, "F_FAR_TWO.DXF"))
+
+    def new(version="R12"):
+        doc = ezdxf.new(version)
+        for name in ("1", "2", "4", "8", "13", "84"):
+            doc.layers.add(name)
+        return doc
+
+    def piece(doc, name, size="M", at=(0, 0)):
+        b = doc.blocks.new(name + "_" + size)
+        b.add_text("Piece Name: " + name, dxfattribs={"layer": "1", "insert": (10, 10)})
+        b.add_text("Size: " + size, dxfattribs={"layer": "1", "insert": (10, 20)})
+        doc.modelspace().add_blockref(name + "_" + size, at, dxfattribs={"layer": "1"})
+        return b
+
+    def save(doc, name):
+        doc.modelspace().add_text("Style Name: BAG 7", dxfattribs={"layer": "1"})
+        doc.modelspace().add_text("Units: METRIC", dxfattribs={"layer": "1"})
+        doc.saveas(os.path.join(out, name))
+
+    # Every outline in two polylines on layer 1, each drawn again on layer 84 right after it
+    # (before it, in size L) (graded M and L).
+    doc = new()
+    for size, w, layers in (("M", 100, ("1", "84")), ("L", 110, ("84", "1"))):
+        b = piece(doc, "FLAP", size)
+        halves = ([(0, 0), (w, 0), (w, 60)], [(w, 60), (0, 60), (0, 0)])
+        for half in halves:
+            for layer in layers:
+                b.add_polyline2d(half, dxfattribs={"layer": layer})
+        b.add_point((w, 60), dxfattribs={"layer": "2"})
+    save(doc, "T_TWICE.DXF")
+
+    # A slit from the edge and a free line inside, on the outline's layer.
+    doc = new()
+    b = piece(doc, "SLIT")
+    b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
+    b.add_line((50, 0), (50, 20), dxfattribs={"layer": "1"})
+    b.add_line((20, 40), (80, 40), dxfattribs={"layer": "1"})
+    save(doc, "T_SLIT.DXF")
+
+    # An 80 x 70 mm piece at the origin with something far away in its block.
+    for name, add in (("T_FAR_TEXT600.DXF", lambda b: b.add_text("NOTE", dxfattribs={"layer": "8", "insert": (600000, 0)})),
+                      ("T_FAR_TEXT1200.DXF", lambda b: b.add_text("NOTE", dxfattribs={"layer": "8", "insert": (1200000, 0)})),
+                      ("T_FAR_POINT.DXF", lambda b: b.add_point((1200000, 0), dxfattribs={"layer": "0"})),
+                      ("T_FAR_DRILL.DXF", lambda b: b.add_point((300000, 0), dxfattribs={"layer": "13"})),
+                      ("T_FAR_FIRST.DXF", lambda b: b.add_point((1200000, 0), dxfattribs={"layer": "0"}))):
+        doc = new()
+        b = piece(doc, "FARNOTE")
+        if name == "T_FAR_FIRST.DXF":
+            add(b)  # drawn before the outline
+        b.add_polyline2d(ring(0, 0, 80, 70) + [(0, 0)], dxfattribs={"layer": "1"})
+        b.add_point((40, 35), dxfattribs={"layer": "13"})
+        if name != "T_FAR_FIRST.DXF":
+            add(b)
+        save(doc, name)
+
+    # Outlines that close on nothing: A-B-B, A-B-A-B, three points on one line.
+    doc = new()
+    for name, pts in (("ABB", [(0, 0), (100, 0), (100, 0)]),
+                      ("ABAB", [(0, 0), (100, 0), (0, 0), (100, 0)]),
+                      ("LINE3", [(0, 0), (50, 0), (100, 0)])):
+        b = piece(doc, name)
+        b.add_polyline2d(pts, close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_DEGENERATE.DXF")
+
+    # AAMA outlines as light-weight polylines (an R2000 export), graded.
+    doc = new("R2000")
+    for size in ("S", "M"):
+        b = piece(doc, "POCKET", size)
+        b.add_lwpolyline(ring(0, 0, 90, 50), close=True, dxfattribs={"layer": "1"})
+        b.add_lwpolyline([(10, 25), (80, 25)], dxfattribs={"layer": "8"})
+    save(doc, "T_LWAAMA.DXF")
+
+    # Notches drawn as short lines on layer 4.
+    doc = new()
+    b = piece(doc, "NOTCHED")
+    b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
+    b.add_line((50, 0), (50, 3), dxfattribs={"layer": "4"})
+    b.add_line((0, 30), (3, 30), dxfattribs={"layer": "4"})
+    save(doc, "T_NOTCHLINES.DXF")
+
+    # An ellipse inside the outline whose start parameter is damaged.
+    for tag, value in (("16", 1e16), ("17", 1e17), ("300", 1e300), ("M308", -1e308), ("NAN", float("nan"))):
+        doc = new("R2000")
+        b = piece(doc, "OVAL")
+        b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
+        b.add_ellipse((50, 30), major_axis=(20, 0), ratio=0.5, start_param=0, end_param=math.pi,
+                      dxfattribs={"layer": "8"})
+        path = os.path.join(out, "T_ELLIPSE_%s.DXF" % tag)
+        save(doc, path)
+        with open(path) as h:
+            text = h.read()
+        # ezdxf refuses such a number: it is written into the text.
+        text = text.replace("\n 41\n0.0\n", "\n 41\n%r\n" % value, 1)
+        with open(path, "w") as h:
+            h.write(text)
+
+    # 200 pieces each with its fold on the outline: 200 notes.
+    doc = new()
+    doc.layers.add("6")
+    for k in range(200):
+        b = piece(doc, "HALF%03d" % k, at=(k * 100, 0))
+        b.add_polyline2d(ring(0, 0, 50, 60) + [(0, 0)], dxfattribs={"layer": "1"})
+        b.add_line((0, 0), (0, 60), dxfattribs={"layer": "6"})
+    save(doc, "T_NOTES200.DXF")
 
 
 def make_pattern_table(out):
