@@ -250,7 +250,7 @@ int main()
         DeleteFileA(name);
         return ms;
     };
-    for (int run = 0; run < 3 && imported; ++run) {
+    for (int run = 0; run < 5 && imported; ++run) {
         FreshOrders();
         halves[0].push_back(importOne(firstHalf));
         halves[1].push_back(importOne(secondHalf));
@@ -259,7 +259,7 @@ int main()
     if (imported) {
         const double first = svbench::Median(halves[0]), second = svbench::Median(halves[1]);
         std::printf("pattern order: import of the first half (3,162 variants) %.1f ms, of the second half (renamed "
-                    "copies, into the order of the first) %.1f ms (medians of 3)\n",
+                    "copies, into the order of the first) %.1f ms (medians of 5, by turns)\n",
                     first, second);
         svbench::Ratio("PLT/CUT import of the second half of a 6,324-variant order", second, "the first half", first,
                        GoalSecondHalf);

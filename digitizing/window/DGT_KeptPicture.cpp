@@ -4,7 +4,6 @@
 // changes, not by their points (thousands of placed pieces hold megabytes of points): a repaint
 // that copies the picture costs the same whatever the window shows.
 #include "digitizing/window/DGT_KeptPicture.h"
-#include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/CLS_Language.h"
