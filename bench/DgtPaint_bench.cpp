@@ -7,7 +7,8 @@
 // its "x" mark, against the platform drawing the same points (the pieces' outlines, the lines and
 // the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 11.
 // The kept picture's repaint while a line is digitized against a copy of a bitmap of the
-// window's size and one PolyPolyline of that line: at most 1.5 x. Paints into a DIB of the
+// window's size and one PolyPolyline of that line, with 200, 800 and 3,200 pieces placed: at
+// most 1.5 x each (the repaint copies the picture, whatever the view holds). Paints into a DIB of the
 // window's size. Each figure and its reference are timed by turns: another program on the same
 // CPU (a benchmark pinned there too) often takes half of it for a second or more, which weighs on
 // a figure and a reference timed one after the other as it comes, on both timed by turns alike.
@@ -53,6 +54,19 @@ void Circles(std::vector<std::vector<tagFPOINT>>& store, dgt::PaintState& s, int
     }
 }
 
+// A placed piece: an ellipse of PiecePoints points about (cx, cy).
+DGT_Kus* Piece(float cx, float cy)
+{
+    auto* k = new DGT_Kus;
+    k->pointCount = k->outerCount = PiecePoints;
+    k->points = SvHeapAllocArray<tagAPOINT>(PiecePoints);
+    for (int i = 0; i < PiecePoints; ++i) {
+        const double a = 2 * 3.14159265358979 * i / (PiecePoints - 1);
+        k->points[i] = tagAPOINT(float(cx + 1800 * std::cos(a)), float(cy + 1500 * std::sin(a)), ATR());
+    }
+    return k;
+}
+
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
@@ -80,15 +94,7 @@ int main()
         return 1;
     }
     for (int j = 0; j < Pieces; ++j) {
-        auto* k = new DGT_Kus;
-        k->pointCount = k->outerCount = PiecePoints;
-        k->points = SvHeapAllocArray<tagAPOINT>(PiecePoints);
-        const float cx = float(j % 20) * 4600 + 2300, cy = float(j / 20) * 3900 + 1950;
-        for (int i = 0; i < PiecePoints; ++i) {
-            const double a = 2 * 3.14159265358979 * i / (PiecePoints - 1);
-            k->points[i] = tagAPOINT(float(cx + 1800 * std::cos(a)), float(cy + 1500 * std::sin(a)), ATR());
-        }
-        v.pieces[j] = k;
+        v.pieces[j] = Piece(float(j % 20) * 4600 + 2300, float(j / 20) * 3900 + 1950);
         v.devicePoints[j] = SvHeapAllocArray<tagLPOINT>(PiecePoints);
     }
     v.pieceCount = Pieces;
@@ -292,7 +298,7 @@ int main()
         }
     }
     HPEN linePen = CreatePen(PS_SOLID, 1, s.badArea);
-    const auto keptTurns = svbench::MediansByTurns(11, keptPaint, [&] {
+    auto copyAndLine = [&] {
         RECT r = {0, 0, Width, Height};
         FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
         BitBlt(mem, 0, 0, Width, Height, copy.dc(), 0, 0, SRCCOPY);
@@ -300,14 +306,43 @@ int main()
         PolyPolyline(mem, linePoints.data(), lineCounts.data(), DWORD(lineCounts.size()));
         SelectObject(mem, old);
         GdiFlush();
-    });
-    const double copied = keptTurns.first, copyReference = keptTurns.second;
+    };
+    // The same repaint with more pieces placed: it copies the picture whatever the view holds.
+    for (const int placed : {Pieces, 800, 3200}) {
+        if (placed > v.pieceCount) {
+            if (!v.Reserve(placed)) {
+                fprintf(stderr, "no room for %d pieces\n", placed);
+                return 1;
+            }
+            for (int j = v.pieceCount; j < placed; ++j) {
+                // The rows of the first pieces again, a little aside for each further 200.
+                const float shift = float(j / Pieces) * 37.0f;
+                v.pieces[j] = Piece(float(j % 20) * 4600 + 2300 + shift, float((j / 20) % 10) * 3900 + 1950 + shift);
+                v.devicePoints[j] = SvHeapAllocArray<tagLPOINT>(PiecePoints);
+            }
+            v.pieceCount = placed;
+            v.PiecesChanged();
+            keptPaint();
+            if (kept.LastUse() != dgt::KeptPicture::Made) {
+                fprintf(stderr, "the kept picture was not made again for %d pieces\n", placed);
+                return 1;
+            }
+            keptPaint();
+            if (kept.LastUse() != dgt::KeptPicture::Copied) {
+                fprintf(stderr, "the kept picture of %d pieces was not copied\n", placed);
+                return 1;
+            }
+        }
+        const auto keptTurns = svbench::MediansByTurns(11, keptPaint, copyAndLine);
+        const double copied = keptTurns.first, copyReference = keptTurns.second;
+        printf("kept picture, %d placed pieces, repaint while the last line is digitized (picture copied, the "
+               "current line of %d marked points drawn), %d points: %.2f ms; one copy of the window's bitmap and "
+               "one PolyPolyline of the line: %.2f ms (medians of 11, by turns)\n",
+               placed, LinePoints, ManyLines * LinePoints, copied, copyReference);
+        char what[96];
+        snprintf(what, sizeof what, "kept picture, repaint while a line is digitized, %d placed pieces", placed);
+        svbench::Ratio(what, copied, "a copy of the window's bitmap and the line", copyReference, 1.5);
+    }
     DeleteObject(linePen);
-    printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
-           "points drawn), %d points: %.2f ms; one copy of the window's bitmap and one PolyPolyline of the line: "
-           "%.2f ms (medians of 11, by turns)\n",
-           LinePoints, ManyLines * LinePoints, copied, copyReference);
-    svbench::Ratio("kept picture, repaint while a line is digitized", copied,
-                   "a copy of the window's bitmap and the line", copyReference, 1.5);
     return 0;
 }

@@ -44,14 +44,16 @@ void SeedOptions(int newMenu)
     seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
-HN_NestSession* Build()
+// A session of `records` pieces of 500 points: the bench's own (names P000 on, one size), or as a
+// pattern export gives them (LOAFER-VAMP-0000 on, each in the sizes 7, 8 and 9).
+HN_NestSession* Build(int records = Pieces, bool pattern = false)
 {
     g_NestSessions.Alloc(1);
     HN_NestSession* s = g_NestSessions.Add(0);
     s->layout = new HN_NestLayout(int32_t(s->key), 0);
-    s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(Pieces + 1);
+    s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(size_t(records) + 1);
     std::vector<tagAPOINT> outline(Points);
-    for (int p = 0; p < Pieces; ++p) {
+    for (int p = 0; p < records; ++p) {
         const double scale = 1.0 + 0.5 * double(p % 7);
         for (int i = 0; i < Points; ++i) {
             const double a = 2 * 3.14159265358979 * i / (Points - 1);
@@ -61,9 +63,15 @@ HN_NestSession* Build()
             outline[size_t(i)] = tagAPOINT(float(r * std::cos(a)), float(0.6 * r * std::sin(a)), at);
         }
         HN_CLS_IOKUS r;
-        char name[16];
-        snprintf(name, sizeof name, "P%03d", p);
-        r.SetName(name, "38", "G", p % 2 ? "Oxford" : "Derby");
+        char name[24];
+        static const char* const sizes[] = {"7", "8", "9"};
+        if (pattern) {
+            snprintf(name, sizeof name, "LOAFER-VAMP-%04d", p / 3);
+            r.SetName(name, sizes[p % 3], "F", "LOAFER");
+        } else {
+            snprintf(name, sizeof name, "P%03d", p);
+            r.SetName(name, "38", "G", p % 2 ? "Oxford" : "Derby");
+        }
         snprintf(r.materialText, sizeof r.materialText, "%s", p % 3 ? "Calf" : "Kid");
         r.SetPoints(outline.data(), Points, Points);
         const float w = float(920 * scale), h = float(0.6 * 920 * scale);
@@ -93,9 +101,102 @@ void Free(HN_NestSession* s)
     g_NestSessions.Free();
 }
 
+// The nesting window of the session with its piece menu shown; null without one (no display).
+HWND OpenFrame(HN_NestSession* s)
+{
+    HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, "TICPROCDLL", "Projector Nesting",
+                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1280, 900, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    HWND menu = s->pieceMenu->menuWindow;
+    if (!frame || !menu)
+        return nullptr;
+    ShowWindow(frame, SW_SHOWNOACTIVATE);
+    ShowWindow(menu, SW_SHOW);
+    UpdateWindow(menu);
+    svbench::PumpPending();
+    return frame;
+}
+
+// The windows and the session gone, the quit messages of the windows dropped.
+void CloseFrame(HWND frame, svbench::Bare& bare, HN_NestSession* s)
+{
+    DestroyWindow(bare.top);
+    DestroyWindow(frame);
+    svbench::PumpPending();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    Free(s);
+}
+
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalScrollGrowth = 1.2;
+
+namespace {
+
+// The page scroll of the menu as a pattern order grows (28 to 6,320 variants): a page down (back
+// to the top at the end) and its repaint, beside the bare windows of the page's cells that show a
+// piece, by turns; its ratio at 3,160 and 6,320 variants at most 1.2 x its ratio at 1,395, the
+// first order whose list is longer than a page (at 28 variants the scroll shows the same pieces
+// again, which draws less: its ratio is shown beside).
+bool ScrollGrowth()
+{
+    SeedOptions(0);
+    double small = 0, first = 0;
+    for (const int variants : {28, 1395, 3160, 6320}) {
+        HN_NestSession* s = Build(variants, true);
+        HWND frame = OpenFrame(s);
+        HWND menu = s->pieceMenu->menuWindow;
+        if (!frame) {
+            printf("piece menu scroll: not available (no nesting window or piece menu: no display?)\n");
+            return false;
+        }
+        // The bare windows of the cells that show a piece (a small order does not fill a page;
+        // its empty cells get none, the least they could cost).
+        std::vector<RECT> places;
+        DWORD cellStyle = 0;
+        for (int k = 1; k <= s->pieceMenu->menuCells && k <= s->pieceMenu->menuCount; ++k)
+            if (HWND c = GetDlgItem(menu, MENU_CELL_BASE + k))
+                svbench::Bare::PlaceOf(c, menu, places, cellStyle);
+        svbench::Bare bare;
+        bare.Make(GetModuleHandleA(nullptr), menu, places, cellStyle);
+        svbench::PumpPending();
+        bare.Repaint();
+        const HN_HandState& h = *s->pieceMenu;
+        auto scroll = [&] {
+            const bool last = h.menuFirst + h.menuCells > h.menuCount;
+            SendMessageA(menu, WM_VSCROLL, last ? SB_THUMBPOSITION : SB_PAGEDOWN, 0);
+            RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            GdiFlush();
+        };
+        scroll();
+        const auto medians = svbench::MediansByTurns(20, scroll, [&] { bare.Repaint(); });
+        const double ratio = medians.first / medians.second;
+        printf("piece menu of a pattern order of %d variants (%d in the list, %d cells a page): a page scrolled and "
+               "repainted %.2f ms; the bare windows %.2f ms (medians of 20, by turns): %.3f x\n",
+               variants, h.menuCount, h.menuCells, medians.first, medians.second, ratio);
+        if (variants == 28) {
+            small = ratio;
+        } else if (variants == 1395) {
+            first = ratio;
+            printf("piece menu page scroll, 1395 variants against 28: %.3f x (at 28 the list is shorter than a page: "
+                   "its scroll shows the same pieces again)\n",
+                   small > 0 ? ratio / small : 0.0);
+        } else {
+            char what[128];
+            snprintf(what, sizeof what, "piece menu page scroll, %d variants against 1395, as a multiple of the bare "
+                     "windows", variants);
+            svbench::Figure(what, first > 0 ? ratio / first : 0.0, " x", GoalScrollGrowth);
+            printf("  (against 28 variants: %.3f x)\n", small > 0 ? ratio / small : 0.0);
+        }
+        CloseFrame(frame, bare, s);
+    }
+    return true;
+}
+
+}  // namespace
 const double GoalBoth = 0.71;
 const double GoalList = 2.3;
 const double GoalPage = 0.71;
@@ -106,18 +207,12 @@ int main()
     for (int build = 0; build < 2; ++build) {
         SeedOptions(build);
         HN_NestSession* s = Build();
-        HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, "TICPROCDLL", "Projector Nesting",
-                                     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1280, 900, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
+        HWND frame = OpenFrame(s);
         HWND menu = s->pieceMenu->menuWindow;
-        if (!frame || !menu) {
+        if (!frame) {
             printf("piece menu: not available (no nesting window or piece menu: no display?)\n");
             return 1;
         }
-        ShowWindow(frame, SW_SHOWNOACTIVATE);
-        ShowWindow(menu, SW_SHOW);
-        UpdateWindow(menu);
-        svbench::PumpPending();
         const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
         const int32_t code = s->layout->currentSizeWidth;
         // The list's reference: the least that does the same, the same pieces as plain records in
@@ -240,13 +335,7 @@ int main()
                both, bareBoth);
         svbench::Ratio((std::string(name) + ": list and page together").c_str(), both,
                        "the records put in order and the bare windows", bareBoth, GoalBoth);
-        DestroyWindow(bare.top);
-        DestroyWindow(frame);
-        svbench::PumpPending();
-        MSG m;
-        while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        Free(s);
+        CloseFrame(frame, bare, s);
     }
-    return 0;
+    return ScrollGrowth() ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 const char* ROOT = "SvCutCoreBench";
@@ -112,13 +113,24 @@ int main()
     std::printf("SelectJob: %.2f ms\n", select);
     svbench::Ratio("SelectJob", select, "one ReadFile of the job file", readRef, GoalSelect);
     hp.DeleteJob(1000);
-    double save = svbench::MedianOfMs(1, [&] {
+    // Each turn saves a new job into a file of as many jobs (the one of the turn before deleted
+    // first, untimed) and writes the reference, so that a busy CPU weighs on both alike; medians.
+    std::vector<double> saves, writes;
+    for (int turn = 0; turn < 7; ++turn) {
+        if (turn > 0)
+            hp.DeleteJob(job.JobId);
         job.JobId = -1;
+        double t0 = svbench::NowMs();
         hp.SaveJob(&job);
-    });
-    const double writeRef = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+        saves.push_back(svbench::NowMs() - t0);
+        t0 = svbench::NowMs();
+        svbench::PlainWrite(plain.c_str(), bytes);
+        writes.push_back(svbench::NowMs() - t0);
+    }
+    const double save = svbench::Median(saves), writeRef = svbench::Median(writes);
     DeleteFileA(plain.c_str());
-    std::printf("SaveJob of a new job: %.2f ms; one WriteFile of the job file %.2f ms\n", save, writeRef);
+    std::printf("SaveJob of a new job: %.2f ms; one WriteFile of the job file %.2f ms (medians of 7, by turns)\n",
+                save, writeRef);
     svbench::Ratio("SaveJob of a new job", save, "one WriteFile of the job file", writeRef, GoalSave);
     DeleteFileA(jobs.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\") + ROOT).c_str());

@@ -1,8 +1,10 @@
 // DXF exports. First the piece export of 500 pieces of 400 outline points each, beside one
 // WriteFile of the same bytes. Then both exports (the piece export, SaveIOKUS, and the cut-file
-// conversion, CutFileToDxf) of 2,000, 8,000 and 32,000 pieces of 12 points, beside the same
-// entities written by a plain loop of fprintf: each export's time for 4 x the pieces at most 4.5 x
-// its time for the pieces before (a list walked by index grew with the square of the pieces).
+// conversion, CutFileToDxf) of 2,000, 8,000 and 32,000 pieces of 12 points, each beside one
+// WriteFile of the bytes it wrote (the least the platform does to write that file; for the
+// conversion one ReadFile of the cut file before it): each export's
+// time for 4 x the pieces at most 4.5 x its time for the pieces before (a list walked by index
+// grew with the square of the pieces).
 #include "drivers/cutfile/SaveIOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/CutToDxf.h"
@@ -50,37 +52,6 @@ CLS_IOKUS Piece(int k, int points)
     return p;
 }
 
-// The same entities as the piece export, written by a plain loop of fprintf: per piece a block
-// with its two attribute definitions and its outline as one polyline, then one insert each.
-bool PlainExport(const char* path, const std::vector<CLS_IOKUS>& pieces)
-{
-    FILE* f = std::fopen(path, "w");
-    if (!f)
-        return false;
-    const float s = DXF_EXPORT_SCALE;
-    std::fprintf(f, "  0\nSECTION\n  2\nBLOCKS\n");
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        const CLS_IOKUS& p = pieces[k];
-        std::fprintf(f, "  0\nBLOCK\n  8\n0\n  2\nB%zu\n 70\n     0\n 10\n%.6f\n 20\n%.6f\n", k, 38.1, 38.1);
-        for (const char* tag : {"PIECE-NAME", "SIZE/WIDTH"})
-            std::fprintf(f, "  0\nATTDEF\n  8\nPIECE\n 10\n%.6f\n 20\n%.6f\n 40\n%.6f\n  1\n%s\n  3\n\n  2\n%s\n 70\n     2\n",
-                         38.1, 39.37, 3.81, p.name1, tag);
-        std::fprintf(f, "  0\nPOLYLINE\n  8\nPIECE\n 66\n     1\n 70\n     0\n 40\n%.6f\n 41\n%.6f\n", 0.0, 0.0);
-        for (uint32_t i = 0; i < p.outlineCount; ++i)
-            std::fprintf(f, "  0\nVERTEX\n  8\nPIECE\n 10\n%.6f\n 20\n%.6f\n 42\n%.6f\n 70\n%6d\n",
-                         double((p.outline[i].x - p.fullBox.left) * s), double((p.outline[i].y - p.fullBox.bottom) * s),
-                         0.0, 0);
-        std::fprintf(f, "  0\nSEQEND\n  8\nPIECE\n  0\nENDBLK\n  8\n0\n");
-    }
-    std::fprintf(f, "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n");
-    for (size_t k = 0; k < pieces.size(); ++k)
-        std::fprintf(f, "  0\nINSERT\n  8\n0\n  2\nB%zu\n 10\n%.6f\n 20\n%.6f\n", k,
-                     double((pieces[k].fullBox.left + pieces[k].fullBox.right) / 2 * s),
-                     double((pieces[k].fullBox.bottom + pieces[k].fullBox.top) / 2 * s));
-    std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
-    return std::fclose(f) == 0;
-}
-
 int LargeList()
 {
     MK_LIST<CLS_IOKUS> list;
@@ -122,7 +93,7 @@ int LargeList()
 }
 
 struct Sizes {
-    double pieces, cut, plain;  // ms, medians
+    double pieces, cut, piecesPlain, cutPlain;  // ms, medians
 };
 
 int Growth()
@@ -155,27 +126,36 @@ int Growth()
         }
         const int runs = 7;
         int rc = 0, rcCut = 0;
-        bool plainOk = true;
         // Once each before the timed runs: the files and the program's pages in place.
         rc |= SaveIOKUS(dxf.c_str(), &list);
         rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str());
         t[c].pieces = svbench::MedianOfMs(runs, [&] { rc |= SaveIOKUS(dxf.c_str(), &list); });
+        const std::string piecesBytes = svbench::PlainRead(dxf.c_str());
         t[c].cut = svbench::MedianOfMs(runs, [&] { rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str()); });
-        t[c].plain = svbench::MedianOfMs(3, [&] { plainOk = PlainExport(plainPath.c_str(), pieces) && plainOk; });
-        if (rc || rcCut || !plainOk) {
-            printf("export failed at %d pieces: %d %d %d\n", n, rc, rcCut, plainOk ? 1 : 0);
+        const std::string cutBytes = svbench::PlainRead(dxf.c_str());
+        if (rc || rcCut || piecesBytes.empty() || cutBytes.empty()) {
+            printf("export failed at %d pieces: %d %d\n", n, rc, rcCut);
             return 1;
         }
-        printf("%5d pieces of %d points: SaveIOKUS %.1f ms (%.2f x fprintf), CutFileToDxf %.1f ms (%.2f x), "
-               "plain fprintf loop %.1f ms\n",
-               n, points + 1, t[c].pieces, t[c].pieces / t[c].plain, t[c].cut, t[c].cut / t[c].plain, t[c].plain);
+        t[c].piecesPlain = svbench::MedianOfMs(runs, [&] { svbench::PlainWrite(plainPath.c_str(), piecesBytes); });
+        // The conversion reads the cut file as well: its least is one ReadFile of that and one
+        // WriteFile of the drawing.
+        t[c].cutPlain = svbench::MedianOfMs(runs, [&] {
+            svbench::PlainRead(cut.c_str());
+            svbench::PlainWrite(plainPath.c_str(), cutBytes);
+        });
+        printf("%5d pieces of %d points: SaveIOKUS %.1f ms, %.2f x one WriteFile of its %zu bytes (%.2f ms); "
+               "CutFileToDxf %.1f ms, %.2f x one ReadFile of the cut file and one WriteFile of its %zu bytes (%.2f ms)\n",
+               n, points + 1, t[c].pieces, t[c].pieces / t[c].piecesPlain, piecesBytes.size(), t[c].piecesPlain,
+               t[c].cut, t[c].cut / t[c].cutPlain, cutBytes.size(), t[c].cutPlain);
     }
     DeleteFileA(dxf.c_str());
     DeleteFileA(cut.c_str());
     DeleteFileA(plainPath.c_str());
     for (int c = 1; c < 3; ++c) {
         char what[128];
-        printf("plain fprintf loop, %d to %d pieces: x%.2f\n", counts[c - 1], counts[c], t[c].plain / t[c - 1].plain);
+        printf("one WriteFile of the piece export's bytes, %d to %d pieces: x%.2f\n", counts[c - 1], counts[c],
+               t[c].piecesPlain / t[c - 1].piecesPlain);
         std::snprintf(what, sizeof what, "SaveIOKUS, %d to %d pieces, growth", counts[c - 1], counts[c]);
         svbench::Figure(what, t[c].pieces / t[c - 1].pieces, " x", GoalGrowth);
         std::snprintf(what, sizeof what, "CutFileToDxf, %d to %d pieces, growth", counts[c - 1], counts[c]);

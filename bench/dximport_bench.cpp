@@ -123,23 +123,31 @@ int main()
                    svbench::ReadAndWalkMs(aamaPath.c_str()), GoalAama);
 
     ImportDXF imp(bigPath.c_str());
-    const int rounds = 20;
+    const int rounds = 21;
     uint32_t points = 0, boundary = 0;
-    const double t2 = svbench::NowSeconds();
-    for (int r = 0; r < rounds; ++r) {
+    {
+        // Once before the timed runs, for the number of points the reference copies.
         std::unique_ptr<CLS_IOKUS> k(imp.GetKus(0, 0, 0));
-        points = k->outlineCount;
-        boundary = k->outlineBoundaryCount;
+        points = k ? k->outlineCount : 0;
+        boundary = k ? k->outlineBoundaryCount : 0;
     }
-    const double t3 = svbench::NowSeconds();
-    // The reference: as many points copied into a new array of the piece.
+    // The reference: as many points copied into a new array of the piece; both by turns, so that
+    // another program on the CPU weighs on them alike, medians.
     std::vector<tagAPOINT> from(points);
-    const double copy = svbench::MedianOfMs(rounds, [&] {
-        std::unique_ptr<tagAPOINT[]> to(new tagAPOINT[from.size()]);
-        std::copy(from.begin(), from.end(), to.get());
-    });
-    std::printf("generic piece of %u points (boundary %u): %.2f ms per extraction; as many points copied %.3f ms\n",
-                points, boundary, (t3 - t2) / rounds * 1000, copy);
-    svbench::Ratio("generic piece, one extraction", (t3 - t2) / rounds * 1000, "its points copied", copy, GoalGeneric);
+    const auto turns = svbench::MediansByTurns(
+        rounds,
+        [&] {
+            std::unique_ptr<CLS_IOKUS> k(imp.GetKus(0, 0, 0));
+            points = k ? k->outlineCount : 0;
+        },
+        [&] {
+            std::unique_ptr<tagAPOINT[]> to(new tagAPOINT[from.size()]);
+            std::copy(from.begin(), from.end(), to.get());
+        });
+    const double extraction = turns.first, copy = turns.second;
+    std::printf("generic piece of %u points (boundary %u): %.3f ms per extraction; as many points copied %.3f ms "
+                "(medians of %d, by turns)\n",
+                points, boundary, extraction, copy, rounds);
+    svbench::Ratio("generic piece, one extraction", extraction, "its points copied", copy, GoalGeneric);
     return 0;
 }

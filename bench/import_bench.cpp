@@ -66,6 +66,40 @@ std::string CutFileOf(const std::string& path, int pieces, int points)
     return path;
 }
 
+// A pattern export's cut file: `pieces` pieces of the style LOAFER in the sizes 7, 8 and 9, 100
+// points each, named LOAFER-VAMP-0000 on with `suffix` after the number; before them, `plain`
+// pieces so named without it.
+std::string PatternCutFile(const std::string& path, int pieces, const char* suffix, int plain)
+{
+    DRV_PltCut w;
+    std::string p = path;
+    w.Create(&p[0]);
+    w.Lock(0, -1);
+    w.W_Job("LOAFER.CUT", "LOAFER", 3 * (plain + pieces), -25, 5);
+    const char* sizes[] = {"7", "8", "9"};
+    std::vector<tagAPOINT> pts(101);
+    for (int i = 0; i < plain + pieces; ++i)
+        for (int z = 0; z < 3; ++z) {
+            const double scale = 0.95 + 0.05 * z;
+            for (int k = 0; k <= 100; ++k) {
+                ATR a;
+                a.SetPen(1, k == 0 ? 0 : 1);
+                const double t = 6.283185307 * (k % 100) / 100;
+                pts[size_t(k)] = tagAPOINT(float(4000 * scale * std::cos(t)), float(2500 * scale * std::sin(t)), a);
+            }
+            char name[40];
+            std::snprintf(name, sizeof name, "LOAFER-VAMP-%04d%s", i < plain ? i : i - plain, i < plain ? "" : suffix);
+            CLS_IOKUS r;
+            r.SetName(name, sizes[z], "F", "LOAFER", path.c_str(), "LOAFER.CUT");
+            r.SetPoints(pts.data(), 101, 101);
+            w.WriteKus(r, 1, 0);
+        }
+    w.W_JobEnd();
+    w.W_FileEnd();
+    w.Close();
+    return path;
+}
+
 // A case's figure beside its reference, or what failed and no figure.
 bool Report(bool ran, const char* what, double ms, const char* reference, double refMs, double goal,
             const std::string& failure)
@@ -91,6 +125,7 @@ const double GoalDxf = 44.0;
 const double GoalExport = 14.0;
 const double GoalHpgl = 1200.0;
 const double GoalPlt = 265.0;
+const double GoalSecondHalf = 1.2;
 
 int main()
 {
@@ -197,8 +232,44 @@ int main()
                 "one WriteFile of its bytes", writeMs, GoalExport,
                 ran ? "the export failed" : "no order was imported to export") && ok;
 
+    // An order of a pattern export grown to 6,324 variants: the style's 1,054 pieces in three
+    // sizes imported into an empty order, then the same pieces renamed (copies of the style)
+    // into the order of the first: the second half at most 1.2 x the first (the import does not
+    // grow with the order).
+    const std::string firstHalf = PatternCutFile(folder + "PATTERNA.PLT", 1054, "", 0);
+    const std::string secondHalf = PatternCutFile(folder + "PATTERNB.PLT", 1054, "-1", 0);
+    std::vector<double> halves[2];
+    bool imported = true;
+    auto importOne = [&](const std::string& source) {
+        char name[kImportNameSize];
+        lstrcpynA(name, source.c_str(), int(sizeof name));
+        const double t0 = svbench::NowMs();
+        imported = imported && imp_PltCut::ReadCUT(nullptr, name, *app.system) == 1 &&
+                   ReadPiecesFromCut(nullptr, name) == 1;
+        const double ms = svbench::NowMs() - t0;
+        DeleteFileA(name);
+        return ms;
+    };
+    for (int run = 0; run < 5 && imported; ++run) {
+        FreshOrders();
+        halves[0].push_back(importOne(firstHalf));
+        halves[1].push_back(importOne(secondHalf));
+        imported = imported && Variants() == 6 * 1054;
+    }
+    if (imported) {
+        const double first = svbench::Median(halves[0]), second = svbench::Median(halves[1]);
+        std::printf("pattern order: import of the first half (3,162 variants) %.1f ms, of the second half (renamed "
+                    "copies, into the order of the first) %.1f ms (medians of 5, by turns)\n",
+                    first, second);
+        svbench::Ratio("PLT/CUT import of the second half of a 6,324-variant order", second, "the first half", first,
+                       GoalSecondHalf);
+    } else {
+        std::printf("PLT/CUT import of a pattern order in two halves: failed (%d variants); no figure\n", Variants());
+        ok = false;
+    }
+
     for (const std::string& f : {drawing, folder + "IMPORT500_dxf.cut", plotFile, folder + "IMPORT500_hpg.cut", cut,
-                                 folder + "IMPORT5000.cut", out})
+                                 folder + "IMPORT5000.cut", out, firstHalf, secondHalf})
         DeleteFileA(f.c_str());
     return ok ? 0 : 2;
 }

@@ -1,6 +1,10 @@
 // Order files: an order of 5,000 pieces with outlines of 100-200 points in 10 stored cut files,
 // saved and loaded (records and outlines). Prints both times beside one WriteFile of the order
 // file's bytes and one ReadFile of them, and the cut-file reader alone on the source files.
+// Then the growth with an order as pattern exports make it: a style of ten pieces (nine in three
+// sizes) in one stored cut file, grown by renamed copies of its pieces to about 1,395, 3,160 and
+// 6,320 variants, each saved beside one WriteFile of its file's bytes: at most 11 x from 1,395
+// variants on (the records are most of such a file).
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/order/OrderIO.h"
 #include "bench/BenchTimer.h"
@@ -15,6 +19,99 @@ namespace {
 double Seconds(double since)
 {
     return svbench::NowSeconds() - since;
+}
+
+// An order of one pattern export: ten pieces of 300 points in one stored cut file, nine in the
+// sizes 7, 8 and 9 and one in size 8 (28 variants), at `dir`\\LOAFER.CUT.
+bool PatternOrder(CLS_Order& order, const std::string& dir)
+{
+    const std::string path = dir + "\\LOAFER.CUT";
+    DRV_PltCut w;
+    std::string p = path;
+    if (!w.Create(const_cast<char*>(p.c_str())) || !w.Lock(0, -1) || !w.W_Job("LOAFER.CUT", "LOAFER", 28, 0, 0))
+        return false;
+    const int k = order.files->cutFiles.Add(path.c_str(), -1, -1, 0);
+    order.files->styles.Add("LOAFER", k, 1);
+    const char* sizes[] = {"7", "8", "9"};
+    ATR down;
+    down.SetPen(1, 1);
+    for (int piece = 0; piece < 10; ++piece)
+        for (int z = piece < 9 ? 0 : 1; z < (piece < 9 ? 3 : 2); ++z) {
+            std::vector<tagAPOINT> pts;
+            const double scale = 0.95 + 0.05 * z;
+            for (int q = 0; q < 300; ++q) {
+                const double a = 6.283185307 * q / 300;
+                pts.emplace_back(float(4000 * scale * cos(a)), float(2500 * scale * sin(a)), down);
+            }
+            char name[32];
+            snprintf(name, sizeof name, "LOAFER-VAMP-%02d", piece);
+            CLS_IOKUS r;
+            r.SetName(name, sizes[z], "F", "LOAFER", path.c_str(), "LOAFER.CUT");
+            r.SetPoints(pts.data(), int(pts.size()), int(pts.size()));
+            r.filePosition = uint32_t(w.WriteKus(r, 0, 1));
+            order.pieces->AddOrMerge(r);
+            order.sizes->Add(sizes[z], 0);
+            order.widths->Add("F", 0);
+        }
+    w.W_JobEnd();
+    w.W_FileEnd();
+    return w.Close() == 1;
+}
+
+int VariantsOf(const CLS_Order& order)
+{
+    int n = 0;
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i)
+        n += order.pieces->GetPiece(int(i))->GetVariantCount();
+    return n;
+}
+
+// The pattern order grown by renamed copies of its pieces to `variants` variants at least,
+// saved: its save beside one WriteFile of its file (medians); false when it cannot be made.
+bool PatternGrowth(const std::string& dir, double goal)
+{
+    CLS_Order order;
+    if (!PatternOrder(order, dir))
+        return false;
+    const int base = int(order.pieces->GetCount());
+    int copy = 0;
+    for (int target : {28, 1395, 3160, 6320}) {
+        while (VariantsOf(order) < target) {
+            const int n = int(order.pieces->GetCount());
+            const int from = (n - base) % base;
+            if (from == 0)
+                ++copy;
+            const int at = order.pieces->Duplicate(from);
+            const std::string name = std::string(order.pieces->GetName(from)) + "-" + std::to_string(copy);
+            if (at < 0 || order.pieces->SetName(name.c_str(), at) < 0)
+                return false;
+        }
+        const int variants = VariantsOf(order);
+        const std::string file = dir + "\\pattern" + std::to_string(target) + ".ord";
+        bool saved = true;
+        const double save = svbench::MedianOfMs(5, [&] {
+            DeleteFileA(file.c_str());
+            for (int k = 0; k < order.files->cutFiles.GetCount(); ++k)
+                order.files->cutFiles.SetDataPos(k, -1);
+            *order.files->fileName = CLS_FileName(file.c_str());
+            saved = SaveOrder(order, nullptr, 0) == 1 && saved;
+        });
+        const std::string bytes = svbench::PlainRead(file.c_str()), plain = file + ".plain";
+        if (!saved || bytes.empty())
+            return false;
+        const double write = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+        DeleteFileA(plain.c_str());
+        DeleteFileA(file.c_str());
+        printf("order_bench: pattern order of %d variants (%u pieces), its file %zu bytes: save %.2f ms, one "
+               "WriteFile %.3f ms (medians of 5): %.2f x\n",
+               variants, order.pieces->GetCount(), bytes.size(), save, write, save / write);
+        if (target >= 1395) {
+            char what[96];
+            snprintf(what, sizeof what, "order save, pattern order of %d variants", variants);
+            svbench::Ratio(what, save, "one WriteFile of the order file", write, goal);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -126,5 +223,9 @@ int main()
     svbench::Ratio("order save", save * 1000.0, "one WriteFile of the order file", plainWrite, GoalSave);
     svbench::Ratio("order save again", resave * 1000.0, "one WriteFile of the order file", plainWrite, GoalResave);
     svbench::Ratio("order load", load * 1000.0, "one ReadFile of the order file", plainRead, GoalLoad);
+    if (!PatternGrowth(dir, GoalSave)) {
+        printf("order_bench: the pattern order could not be made or saved\n");
+        return 6;
+    }
     return 0;
 }

@@ -6,13 +6,21 @@
 #include "nesting/station/model/HN_Outline.h"
 #include "runtime/Geometry.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 DGT_Line::DGT_Line()
     : kind(KindBoundary), secondWord(1), points(new tagFPOINT[GrowStep]), attributes(new ATR[GrowStep]), count(0),
-      capacity(GrowStep)
+      capacity(GrowStep), revision(0)
 {
+    Changed();
+}
+
+void DGT_Line::Changed()
+{
+    static std::atomic<uint64_t> changes{0};
+    revision = ++changes;
 }
 
 DGT_Line::~DGT_Line()
@@ -28,6 +36,7 @@ void DGT_Line::Clear()
     attributes = nullptr;
     count = 0;
     capacity = 0;
+    Changed();
 }
 
 int DGT_Line::Grow()
@@ -49,6 +58,7 @@ int DGT_Line::Grow()
     points = p;
     attributes = a;
     capacity = grown;
+    Changed();
     return 1;
 }
 
@@ -59,6 +69,7 @@ int DGT_Line::AddPoint(float x, float y, ATR a)
     points[count] = tagFPOINT(x, y);
     attributes[count] = a;
     ++count;
+    Changed();
     return 1;
 }
 
@@ -68,6 +79,7 @@ int DGT_Line::AddPoint(float x, float y)
         return 0;
     points[count] = tagFPOINT(x, y);
     ++count;
+    Changed();
     return 1;
 }
 
@@ -77,6 +89,7 @@ int DGT_Line::AddFirstPoint()
         return 0;
     points[count] = points[0];
     ++count;
+    Changed();
     return 1;
 }
 
@@ -87,6 +100,7 @@ int DGT_Line::DeletePoint(int i)
     std::copy(points + i + 1, points + count, points + i);
     std::copy(attributes + i + 1, attributes + count, attributes + i);
     --count;
+    Changed();
     return 1;
 }
 

@@ -46,6 +46,13 @@ public:
     ATR* attributes;    // new[], one per point
     int32_t count;
     int32_t capacity;
+    // Changes with every change of the points (a new value of a count all lines share, so that
+    // no two states of any lines have the same one): a window's kept picture knows a finished
+    // line by it without reading its points.
+    uint64_t revision;
+
+private:
+    void Changed();
 };
 
 class DGT_LineSet {

@@ -45,6 +45,7 @@ void DGT_View::FreeKus()
             SvHeapRelease(deviceAttributes[i]);
     }
     pieceCount = 0;
+    PiecesChanged();
 }
 
 void DGT_View::Reset()
@@ -98,6 +99,7 @@ int DGT_View::Reserve(int32_t n)
     devicePoints = d;
     deviceAttributes = a;
     pieceCapacity = grown;
+    PiecesChanged();
     return 1;
 }
 

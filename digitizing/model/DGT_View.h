@@ -92,6 +92,12 @@ public:
     VacuumTable* vacuum = nullptr;         // the entry's; a projector area's two views share one
     HandDgtNestFn notify = nullptr;        // the input area's callback
     int32_t lastWord = 0;
+    // Counts the changes to the placed pieces: whatever places or removes pieces, gives the
+    // arrays new room or writes a placed piece's points calls PiecesChanged. The window's kept
+    // picture knows by it that the pieces it shows are still those of the view, without reading
+    // their points (thousands of placed pieces hold megabytes of them).
+    uint64_t pieceRevision = 0;
+    void PiecesChanged() { ++pieceRevision; }
 
 private:
     void FreeArrays();

@@ -9,7 +9,9 @@
 #include "common/SvHeap.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +135,40 @@ TEST(DgtLine, PointsGrowWithASpareSlotAndDeleteMovesTheRestDown)
     l.Clear();
     EXPECT_EQ(0, l.capacity);
     EXPECT_EQ(1, l.AddPoint(3, 4)) << "a cleared line takes points again";
+}
+
+// Whatever changes a line's points gives it a revision no line had before: a window's kept
+// picture knows its finished lines by them (a line taken back and digitized anew with as many
+// points, in the same memory, must not pass for the old one).
+TEST(DgtLine, EveryChangeOfThePointsGivesANewRevision)
+{
+    DGT_Line l, other;
+    std::vector<uint64_t> seen = {l.revision, other.revision};
+    EXPECT_NE(l.revision, other.revision) << "two new lines";
+    const struct {
+        const char* what;
+        std::function<int()> change;
+    } changes[] = {
+        {"a point added", [&] { return l.AddPoint(1, 2); }},
+        {"a point with its attribute added", [&] { return l.AddPoint(3, 4, ATR()); }},
+        {"the line closed", [&] { return l.AddFirstPoint(); }},
+        {"a point deleted", [&] { return l.DeletePoint(1); }},
+        {"a point added in its place", [&] { return l.AddPoint(5, 6); }},
+        {"the line cleared", [&] { l.Clear(); return 1; }},
+        {"a point of the cleared line", [&] { return l.AddPoint(1, 2); }},
+        {"a point of the other line", [&] { return other.AddPoint(1, 2); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1, c.change());
+        for (uint64_t r : {l.revision, other.revision})
+            if (std::find(seen.begin(), seen.end(), r) == seen.end())
+                seen.push_back(r);
+        EXPECT_EQ(size_t(&c - changes) + 3, seen.size()) << "a revision seen before";
+    }
+    const uint64_t kept = l.revision;
+    EXPECT_EQ(0, l.DeletePoint(7));
+    EXPECT_EQ(kept, l.revision) << "a refused change changes nothing";
 }
 
 TEST(DgtLine, BoxStartsAtTheFirstPoint)

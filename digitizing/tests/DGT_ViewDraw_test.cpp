@@ -958,25 +958,33 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
         {{1000, 1500}, {1400, 1700}},
     };
     const int32_t kinds[] = {0, 1, 2, 0, 1, 0};
+    // Each line's change count, as its own functions give a line a new one.
+    std::vector<uint64_t> revisions = {1, 2, 3, 4};
     auto gather = [&] {
         s.lines.clear();
         for (size_t i = 0; i < lines.size(); ++i)
-            s.lines.push_back(dgt::DrawLine{kinds[i % 6], lines[i].data(), int32_t(lines[i].size())});
+            s.lines.push_back(
+                dgt::DrawLine{kinds[i % 6], lines[i].data(), int32_t(lines[i].size()), revisions[i]});
     };
     gather();
-    // A placed piece: a square outline.
+    // A placed piece of the given corners, the pen down from the second on.
+    auto place = [&](std::initializer_list<tagFPOINT> corners) {
+        auto* k = new DGT_Kus;
+        k->pointCount = k->outerCount = int32_t(corners.size());
+        k->points = SvHeapAllocArray<tagAPOINT>(corners.size());
+        int i = 0;
+        for (const tagFPOINT& c : corners) {
+            ATR a;
+            a.SetPen(0, i > 0);
+            k->points[i++] = tagAPOINT(c.x, c.y, a);
+        }
+        v.pieces[v.pieceCount++] = k;
+        v.PiecesChanged();
+        return k;
+    };
+    // A square outline.
     ASSERT_TRUE(v.Reserve(1));
-    auto* piece = new DGT_Kus;
-    piece->pointCount = piece->outerCount = 5;
-    piece->points = SvHeapAllocArray<tagAPOINT>(5);
-    const float square[5][2] = {{1700, 1300}, {2500, 1300}, {2500, 1800}, {1700, 1800}, {1700, 1300}};
-    for (int i = 0; i < 5; ++i) {
-        ATR a;
-        a.SetPen(0, i > 0);
-        piece->points[i] = tagAPOINT(square[i][0], square[i][1], a);
-    }
-    v.pieces[0] = piece;
-    v.pieceCount = 1;
+    DGT_Kus* piece = place({{1700, 1300}, {2500, 1300}, {2500, 1800}, {1700, 1800}, {1700, 1300}});
     KeptWindow kept;
     kept.view = &v;
     kept.state = &s;
@@ -996,10 +1004,24 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
         {"nothing changed", [] {}, Use::Copied, {}},
         {"a point added to the current line", [&] { lines[3].push_back(tagFPOINT(1900, 1500)); }, Use::Copied, {}},
         {"a new line: the current one finished",
-         [&] { lines.push_back({{2300, 200}, {2500, 400}}); }, Use::Extended, {}},
+         [&] {
+             lines.push_back({{2300, 200}, {2500, 400}});
+             revisions.push_back(5);
+         },
+         Use::Extended, {}},
         {"a part of the window", [] {}, Use::Copied, RECT{30, 20, 180, 140}},
-        {"a point of a finished line moved in place", [&] { lines[1][1] = tagFPOINT(1250, 650); }, Use::Made, {}},
-        {"the last finished line taken back", [&] { lines.erase(lines.end() - 2); }, Use::Made, {}},
+        {"a point of a finished line moved in place",
+         [&] {
+             lines[1][1] = tagFPOINT(1250, 650);
+             revisions[1] = 6;
+         },
+         Use::Made, {}},
+        {"the last finished line taken back",
+         [&] {
+             lines.erase(lines.end() - 2);
+             revisions.erase(revisions.end() - 2);
+         },
+         Use::Made, {}},
         {"zoomed in", [&] { Frame(v, 2000, 1500, w, h); }, Use::Made, {}},
         {"scrolled", [&] { s.originX = 150; s.originY = -80; }, Use::Made, {}},
         {"a calibration node moved",
@@ -1010,8 +1032,25 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
              ASSERT_EQ(1, calib.AllocGrid(0));
          },
          Use::Made, {}},
-        {"a placed piece's corner moved", [&] { piece->points[2].x = 2600; }, Use::Made, {}},
-        {"a side of a placed piece lifted", [&] { piece->points[3].atr.SetPen(0, 0); }, Use::Made, {}},
+        {"a placed piece's corner moved",
+         [&] {
+             piece->points[2].x = 2600;
+             v.PiecesChanged();
+         },
+         Use::Made, {}},
+        {"a side of a placed piece lifted",
+         [&] {
+             piece->points[3].atr.SetPen(0, 0);
+             v.PiecesChanged();
+         },
+         Use::Made, {}},
+        {"a second piece placed",
+         [&] {
+             ASSERT_TRUE(v.Reserve(2));
+             place({{300, 1800}, {900, 1900}, {600, 1400}});
+         },
+         Use::Made, {}},
+        {"the placed pieces cleared", [&] { v.FreeKus(); }, Use::Made, {}},
         {"a line colour", [&] { s.internalLine = RGB(250, 120, 0); }, Use::Made, {}},
         {"point marks off", [&] { s.drawPoints = false; }, Use::Made, {}},
         {"every line finished", [&] { s.hasCurrent = false; }, Use::Extended, {}},

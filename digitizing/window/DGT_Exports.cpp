@@ -269,6 +269,7 @@ void Restore(const HandDgtRestore& r)
         made[i].devicePoints = nullptr;
     }
     v->pieceCount += int32_t(m);
+    v->PiecesChanged();
     // The side shows them at once, and its tools offer to clear them.
     if (s->mainWindow)
         InvalidateRect(s->mainWindow, nullptr, TRUE);

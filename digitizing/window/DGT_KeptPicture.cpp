@@ -1,9 +1,9 @@
 // The kept picture of a digitizing window. It is keyed on everything the paint reads, so that no
 // change of lines, view, calibration or settings can leave a stale picture on the screen, however
-// the change was made; the key of 100,000 points takes a fraction of a millisecond, the drawing
-// of them tens.
+// the change was made. The placed pieces and the finished lines stand in it by their counts of
+// changes, not by their points (thousands of placed pieces hold megabytes of points): a repaint
+// that copies the picture costs the same whatever the window shows.
 #include "digitizing/window/DGT_KeptPicture.h"
-#include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/CLS_Language.h"
@@ -83,7 +83,9 @@ void AddSettings(Key& k, const dgt::PaintState& s)
     k.Add(s.linesActive);
 }
 
-// The view's mapping and its placed pieces as the paint draws them.
+// The view's mapping and its placed pieces as the paint draws them. The pieces stand in it by
+// the view's count of their changes (pieceRevision), not by their points, so that a repaint that
+// copies the picture costs the same however many pieces are placed.
 void AddView(Key& k, const DGT_View& v)
 {
     k.Add(v.m_World);
@@ -91,37 +93,21 @@ void AddView(Key& k, const DGT_View& v)
     k.Add(int32_t(v.GetPointType()));
     k.Add(int32_t(v.GetPointWidth()));
     k.Add(v.xOffset);
+    k.Add(static_cast<const void*>(v.pieces));
     k.Add(v.pieceCount);
     k.Add(v.pieceCapacity);
-    if (!v.pieces)
-        return;
-    for (int32_t i = 0; i < v.pieceCount && i < v.pieceCapacity; ++i) {
-        const DGT_Kus* p = v.pieces[i];
-        k.Add(static_cast<const void*>(p));
-        if (!p)
-            continue;
-        k.Add(static_cast<const void*>(p->points));
-        k.Add(p->pointCount);
-        k.Add(p->outerCount);
-        if (!p->points)
-            continue;
-        // The points as they lie, attribute and all (the pen bit is what the paint reads of it):
-        // one run of bytes, which the key takes in long strides.
-        static_assert(sizeof(tagAPOINT) == 2 * sizeof(float) + sizeof(ATR), "points keyed by their bytes");
-        if (p->pointCount > 0)
-            k.Bytes(p->points, size_t(p->pointCount) * sizeof(tagAPOINT));
-    }
+    k.Add(v.pieceRevision);
 }
 
+// A finished line by its change count: its points are written only by the line's own functions,
+// each of which gives it a new count, and the lines of a set can hold a hundred thousand points.
 uint64_t LineKey(const dgt::DrawLine& l)
 {
     Key k;
     k.Add(l.kind);
     k.Add(l.count);
-    // The points as they lie, two floats each.
-    static_assert(sizeof(tagFPOINT) == 2 * sizeof(float), "points keyed by their bytes");
-    if (l.points && l.count > 0)
-        k.Bytes(l.points, size_t(l.count) * sizeof(tagFPOINT));
+    k.Add(static_cast<const void*>(l.points));
+    k.Add(l.revision);
     return k.Value();
 }
 

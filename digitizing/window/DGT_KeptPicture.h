@@ -22,8 +22,9 @@ public:
     // The picture DGT_View::Paint draws into a context whose region to paint was filled with
     // `background` (the window's erase), pixel for pixel. The kept picture is made again when
     // anything it shows differs from the last time (the picture is keyed on all of it: the
-    // lines' points, the view's mapping and size, the calibration, the settings, the placed
-    // pieces); lines only added after the kept ones are drawn onto it. The calibration grid's
+    // lines by their change counts, DrawLine::revision, the view's mapping and size, the
+    // calibration, the settings, the placed pieces by the view's count of their changes,
+    // DGT_View::pieceRevision); lines only added after the kept ones are drawn onto it. The calibration grid's
     // own picture is not kept. window may be null: the view's device rectangle is the size.
     // The picture takes the depth of the context it is made for; when the display's depth
     // changes, its owner drops it (Drop).

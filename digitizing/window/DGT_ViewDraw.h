@@ -19,6 +19,9 @@ struct DrawLine
     int32_t kind = 0;  // 0 boundary, 1 internal, any other a bad area
     const tagFPOINT* points = nullptr;
     int32_t count = 0;
+    // The line's change count (DGT_Line::revision): the kept picture knows a finished line by it,
+    // its points and its count, not by its points' values.
+    uint64_t revision = 0;
 };
 
 struct PaintState

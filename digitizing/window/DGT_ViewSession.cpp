@@ -66,7 +66,7 @@ PaintState PaintStateOf(DGT_Session& s)
             const int32_t n = set->DrawnLines();
             for (int32_t i = 0; i < n; ++i) {
                 const DGT_Line& l = set->lines[i];
-                st.lines.push_back(DrawLine{l.kind, l.points, l.count});
+                st.lines.push_back(DrawLine{l.kind, l.points, l.count, l.revision});
             }
             st.hasCurrent = set->Current() != nullptr;
         }

@@ -467,14 +467,13 @@ DRV_PltCut::BoundaryFault RunShape(const P* pts, long n, double unit)
     }
     if (third < 0)
         return DRV_PltCut::BoundaryFewPoints;
-    // Twice the area, the way round and the box, about the first point.
-    double twice = 0, around = 0, lo[2] = {0, 0}, hi[2] = {0, 0};
+    // Twice the area and the box, about the first point.
+    double twice = 0, lo[2] = {0, 0}, hi[2] = {0, 0};
     for (long k = 0; k < n; ++k) {
         const long j = k + 1 < n ? k + 1 : 0;
         const double ax = double(pts[k].x) - x0, ay = double(pts[k].y) - y0;
         const double bx = double(pts[j].x) - x0, by = double(pts[j].y) - y0;
         twice += (bx - ax) * (by + ay);
-        around += std::hypot(bx - ax, by - ay);
         lo[0] = std::min(lo[0], ax);
         hi[0] = std::max(hi[0], ax);
         lo[1] = std::min(lo[1], ay);
@@ -484,9 +483,20 @@ DRV_PltCut::BoundaryFault RunShape(const P* pts, long n, double unit)
     // and back). A tiny piece of a sound shape keeps its area.
     const double diagonal2 = (hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]);
     const double area = std::fabs(twice) / 2;
-    if (!(area >= 0) || (!(std::fabs(twice) >= around * unit) && !(area >= 1e-3 * diagonal2)))
+    if (!(area >= 0))
         return DRV_PltCut::BoundaryNoArea;
-    return DRV_PltCut::BoundarySound;
+    if (area >= 1e-3 * diagonal2)
+        return DRV_PltCut::BoundarySound;
+    // A sliver of its box: the way round decides. Summed only here, as the runtime's hypot
+    // costs more than the rest of a cut file's reading together.
+    double around = 0;
+    for (long k = 0; k < n; ++k) {
+        const long j = k + 1 < n ? k + 1 : 0;
+        const double ax = double(pts[k].x) - x0, ay = double(pts[k].y) - y0;
+        const double bx = double(pts[j].x) - x0, by = double(pts[j].y) - y0;
+        around += std::hypot(bx - ax, by - ay);
+    }
+    return std::fabs(twice) >= around * unit ? DRV_PltCut::BoundarySound : DRV_PltCut::BoundaryNoArea;
 }
 
 // The closed contour of the largest area, searched from the end of the piece (cut files).

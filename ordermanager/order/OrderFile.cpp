@@ -86,6 +86,59 @@ CLS_OrderFile::CLS_OrderFile() {}
 
 CLS_OrderFile::~CLS_OrderFile() { Close(); }
 
+bool CLS_OrderFile::WriteRecords()
+{
+    if (m_records.empty())
+        return true;
+    const int32_t n = int32_t(m_records.size());
+    const bool ok = CLS_BFile::Write(m_records.data(), n) == n;
+    m_records.clear();
+    return ok;
+}
+
+int CLS_OrderFile::Close()
+{
+    const bool written = WriteRecords();
+    const int closed = CLS_BFile::Close();
+    return written ? closed : 0;
+}
+
+int32_t CLS_OrderFile::Read(void* buffer, int32_t count)
+{
+    return WriteRecords() ? CLS_BFile::Read(buffer, count) : -1;
+}
+
+int32_t CLS_OrderFile::Write(const void* buffer, int32_t count)
+{
+    return WriteRecords() ? CLS_BFile::Write(buffer, count) : -1;
+}
+
+int32_t CLS_OrderFile::Seek(int32_t offset, uint32_t origin)
+{
+    return WriteRecords() ? CLS_BFile::Seek(offset, origin) : -1;
+}
+
+int CLS_OrderFile::Flush()
+{
+    return WriteRecords() ? CLS_BFile::Flush() : 0;
+}
+
+int32_t CLS_OrderFile::GetPosition()
+{
+    return WriteRecords() ? CLS_BFile::GetPosition() : -1;
+}
+
+uint32_t CLS_OrderFile::GetLength()
+{
+    WriteRecords();
+    return CLS_BFile::GetLength();
+}
+
+int CLS_OrderFile::SetLength(int32_t length)
+{
+    return WriteRecords() ? CLS_BFile::SetLength(length) : 0;
+}
+
 int CLS_OrderFile::OpenForReading(const char* name, int unbuffered)
 {
     m_header = false;
@@ -342,12 +395,18 @@ HN_CLS_IOKUS* CLS_OrderFile::ReadNestPieceRecord()
 
 int CLS_OrderFile::WriteRecord(int tag, const uint8_t* payload, int32_t length)
 {
-    uint8_t h[3] = {uint8_t(tag), uint8_t(length), uint8_t(length >> 8)};
-    if (Write(h, 3) != 3)
+    if (length < 0)
         return 0;
-    if (length > 0 && Write(payload, length) != length)
+    const uint8_t h[3] = {uint8_t(tag), uint8_t(length), uint8_t(length >> 8)};
+    try {
+        m_records.insert(m_records.end(), h, h + 3);
+        if (length > 0)
+            m_records.insert(m_records.end(), payload, payload + length);
+    } catch (const std::bad_alloc&) {
+        m_records.clear();
         return 0;
-    return 1;
+    }
+    return m_records.size() < RecordBlock || WriteRecords() ? 1 : 0;
 }
 
 int CLS_OrderFile::RewriteHeader()

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_NestHeader.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HN_CLS_IOKUS;
 
@@ -101,7 +102,26 @@ public:
     int ExtractScratchFile(const char* target, int32_t position, int32_t size);
     int CopyTo(const char* target);
 
+    // The file's own access, each after the records written so far: the records go out in
+    // blocks (one system write for a record and for its header cost a save of thousands of
+    // variants most of its time), and whatever moves, measures, reads, writes or closes the
+    // file sends the block first. A block that cannot be written fails the call.
+    int Close();
+    int32_t Read(void* buffer, int32_t count);
+    int32_t Write(const void* buffer, int32_t count);
+    int32_t Seek(int32_t offset, uint32_t origin);
+    int32_t SeekToBegin() { return Seek(0, FILE_BEGIN); }
+    int32_t SeekToEnd() { return Seek(0, FILE_END); }
+    int Flush();
+    int32_t GetPosition();
+    uint32_t GetLength();
+    int SetLength(int32_t length);
+
 private:
+    static const size_t RecordBlock = 64 * 1024;
+    // Writes the records kept for the file: true when there were none or all went out.
+    bool WriteRecords();
+    std::vector<uint8_t> m_records;  // written records not yet sent to the file
     int Extract(const char* target, int32_t position, int32_t size, bool flush);
     int WriteRecord(int tag, const uint8_t* payload, int32_t length);
     int RewriteHeader();

@@ -221,6 +221,41 @@ TEST_F(OrderFileTest, SaveLoadRoundTripAndGolden)
     ReleaseNestHeader(nests[0]);
 }
 
+// An order whose records fill many of the blocks the save sends them in: saved, given nests,
+// loaded and saved again, it comes back byte for byte, the nests where the file had them.
+TEST_F(OrderFileTest, ManyPiecesSaveAcrossRecordBlocks)
+{
+    CLS_Order o;
+    BuildTwoPieces(o);
+    for (int i = 0; i < 600; ++i) {
+        const int at = o.pieces->Duplicate(i % 2);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(o.pieces->SetName((std::string(o.pieces->GetName(i % 2)) + "-" + std::to_string(i)).c_str(), at),
+                  0);
+    }
+    ASSERT_EQ(1, Save(o, Path("many.ord")));
+    const std::string bytes = ReadBytes(Path("many.ord"));
+    ASSERT_GT(bytes.size(), size_t(4 * 64 * 1024)) << "the records span several blocks";
+    const std::string golden = WithNest(bytes, 2);
+    WriteBytes(Path("many.ord"), golden);
+    CLS_Order loaded;
+    ASSERT_EQ(1, Load(loaded, Path("many.ord")));
+    ASSERT_EQ(loaded.pieces->GetCount(), o.pieces->GetCount());
+    for (uint32_t i = 0; i < o.pieces->GetCount(); ++i) {
+        EXPECT_STREQ(loaded.pieces->GetName(int(i)), o.pieces->GetName(int(i)));
+        EXPECT_EQ(loaded.pieces->GetPiece(int(i))->GetVariantCount(), o.pieces->GetPiece(int(i))->GetVariantCount());
+    }
+    const int32_t nestAt = loaded.nestPosition;
+    SetFileName(loaded, Path("many.ord"));
+    ASSERT_EQ(1, SaveOrder(loaded, nullptr, 0));
+    EXPECT_EQ(loaded.nestPosition, nestAt);
+    EXPECT_EQ(ReadBytes(Path("many.ord")), golden);
+    SetFileName(loaded, Path("copy.ord"));
+    *loaded.files->previousFileName = CLS_FileName(Path("many.ord").c_str());
+    ASSERT_EQ(1, SaveOrder(loaded, nullptr, -4));
+    EXPECT_EQ(ReadBytes(Path("copy.ord")), golden);
+}
+
 TEST_F(OrderFileTest, FieldCasesFromTheFormat)
 {
     struct Case {
