@@ -1,9 +1,10 @@
 // A nest cut again, every way the operator can come to it: Start in the Cutting dialog after a
-// run (stopped or done), and F9 after the "Pieces are cut." question was answered Re-nest. Two
-// pieces lie on the table by real clicks, the second over the end of the first ("Overlapping
-// pieces!" answered OK), and are cut on a plotter that writes to a file. Every cut leaves out,
-// or asks before it sends, what the station counted cut; and every cut of the pair cuts it as
-// its first cut did: the strip's knife goes up where it runs inside the piece laid on it.
+// run (stopped or done), F9 after the "Pieces are cut." question was answered Re-nest, and F9 on
+// a nest brought back from its crash copy. Two pieces lie on the table by real clicks, the
+// second over the end of the first ("Overlapping pieces!" answered OK), and are cut on a plotter
+// that writes to a file. Every cut leaves out, or asks before it sends, what the station counted
+// cut; and every cut of the pair cuts it as its first cut did: the strip's knife goes up where
+// it runs inside the piece laid on it.
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -14,7 +15,11 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/CutEntriesWin.h"
 #include "nesting/station/window/HN_Commands.h"
+#include "nesting/station/window/HN_CrashFile.h"
 #include "nesting/station/window/HN_PieceMenu.h"
+#include "nesting/station/model/HN_Module.h"
+#include "ordermanager/order/NestInfoFile.h"
+#include "ordermanager/order/OrderIO.h"
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/RunFixture.h"
 #include "nesting/tests/StationClicks.h"
@@ -56,6 +61,23 @@ HN_CLS_IOKUS Rectangle(const char* name, float w, float h, int segments = 1)
     r.fullBox = r.boundaryBox;
     r.orderedOriginals = r.orderedFlipped = 20;
     return r;
+}
+
+// The knife's strokes (tool 1) of an HP-GL stream; the pen's (labels, inner lines) left out.
+std::vector<cutrig::Stroke> KnifeStrokes(const std::string& hpgl)
+{
+    std::string knife;
+    int tool = 0;
+    for (size_t i = 0; i < hpgl.size();) {
+        const size_t end = std::min(hpgl.find(';', i), hpgl.size());
+        const std::string c = hpgl.substr(i, end - i + 1);
+        if (c.rfind("SP", 0) == 0)
+            tool = atoi(c.c_str() + 2);
+        else if (tool == 1 || c.rfind("PU", 0) == 0)
+            knife += c;
+        i = end + 1;
+    }
+    return cutrig::Strokes(knife);
 }
 
 // The length of the strokes where the test holds, thousandths of an inch.
@@ -114,15 +136,27 @@ struct TwoPieces : stationtest::ShownArea {
     }
 };
 
+// The order manager's nest callbacks as the order manager keeps them: a crash copy is a nest
+// information file of its own.
+struct CrashHost {
+    static void Save(HN_NESTHEADER* h)
+    {
+        if (h->direct)
+            WriteNestInfoFile(h->fileName, *h, "order.ord");
+    }
+    static void Load(HN_NESTHEADER* h, uint8_t mode)
+    {
+        if (mode)
+            ReleaseNestHeader(*h);
+        else if (h->direct)
+            ReadNestInfoFile(h->fileName, h, nullptr, 0, 0);
+    }
+};
+
 class CutAgain : public stationtest::CutAtTheStation {
 protected:
     CutAgain() : CutAtTheStation("cut_again.plt") {}
-    // No labels: the knife and the pen draw the outlines alone.
-    void Seed(Options& o) override
-    {
-        o.labels.LabPlaceLabels = 0;
-        o.bump.overlaped = 1;
-    }
+    void Seed(Options& o) override { o.bump.overlaped = 1; }
 
     static std::string Status()
     {
@@ -207,7 +241,8 @@ protected:
         Key(VK_ESCAPE);
         WaitStep(3000, [] { return Session()->pieceMenu->cursor == nullptr; }, "Esc left a piece on the cursor");
     }
-    // The two pieces: a strip and, laid over its right end, a square piece.
+    // The two pieces: a strip and, laid over its left end, a square piece (first in the cutting
+    // order of the table's strips, so that a cut by that order would change their places).
     void PutThePair()
     {
         Put(1, [] {
@@ -218,7 +253,7 @@ protected:
             strip = Session()->View()->pieces[0]->box;
             return true;
         });
-        Put(2, [this] { return tagFPOINT{strip.right, (strip.top + strip.bottom) / 2}; }, 2, true);
+        Put(2, [this] { return tagFPOINT{strip.left, (strip.top + strip.bottom) / 2}; }, 2, true);
         Step([this] {
             HN_NestView* v = Session()->View();
             if (v->count == 2)
@@ -249,7 +284,7 @@ protected:
         Step([this, out] {
             Sent& r = *out;
             r.hpgl = svtest::ReadFileBytes(plot);
-            const std::vector<cutrig::Stroke> s = cutrig::Strokes(r.hpgl);
+            const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl);
             r.stripInside = InsideLength(s, cap);
             r.capEdge = OnOutline(s, cap);
             r.stripEdge = OnOutline(s, strip);
@@ -427,4 +462,50 @@ TEST_F(CutAgain, StartAfterStopLeavesOutWhatWasCountedCut)
     const std::vector<cutrig::Stroke> s = cutrig::Strokes(second);
     EXPECT_LT(OnOutline(s, strip), 5.0) << "the strip counted cut is cut again\n" << second;
     EXPECT_GT(OnOutline(s, cap), 9000.0) << "the cap is cut\n" << second;
+}
+
+// The program dies while the pair is being cut; the next start brings the nest back from its
+// crash copy, and F9 cuts the pair as the first cut did: the strip's knife up inside the piece.
+TEST_F(CutAgain, ARestoredNestCutsThePairAsItsFirstCut)
+{
+    TwoPieces run(parent);
+    run.area.saveNestFn = &CrashHost::Save;
+    run.area.loadNestFn = &CrashHost::Load;
+    d.deadline = GetTickCount() + 150000;
+    Sent first, restored;
+    std::string copy;
+    int32_t back = -1;
+    char crash[1100];
+    ASSERT_TRUE(HN_CrashFileName(0, crash, sizeof crash));
+    PutThePair();
+    F9();
+    WaitDialog();
+    StartAndTake(&first);
+    Step([&] {
+        copy = svtest::ReadFileBytes(crash);
+        return true;
+    });
+    CutAtTheStation::RunTheStation(run);
+    ASSERT_FALSE(copy.empty()) << "no crash copy while the cut went on";
+    ASSERT_TRUE(svtest::WriteFileBytes(crash, copy));
+    g_CrashFlag = 1;
+    Step([&] {
+        HN_NestSession* s = Session();
+        if (!s || !s->View() || s->View()->count < 2 || !Frame() || !IsWindowVisible(Frame()))
+            return false;
+        back = s->View()->count;
+        return true;
+    });
+    F9();
+    WaitDialog();
+    StartAndTake(&restored);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    g_CrashFlag = 0;
+    DeleteCrashFiles();
+    EXPECT_EQ(2, back);
+    ASSERT_GT(first.capEdge, 9000.0) << first.hpgl;
+    EXPECT_LT(first.stripInside, 5.0) << first.hpgl;
+    EXPECT_GT(restored.capEdge, 9000.0) << "the cap is cut whole\n" << restored.hpgl;
+    EXPECT_LT(restored.stripInside, 5.0) << "the strip's knife inside the cap\n" << restored.hpgl;
 }

@@ -260,17 +260,29 @@ void Cut(HWND window, HN_NestSession& s)
     EndGroupMode(window, s);
     FreeCursor(window);
     InvalidateRect(window, nullptr, TRUE);
+    // The cut takes the pieces in its cutting order; the nest keeps the order they were laid in.
+    // A pair laid over each other is cut by that order (the piece laid later is cut whole), and
+    // a nest saved or brought back from its crash copy links its pieces again by it: sorted,
+    // the pair would change places in the next cut.
+    const std::vector<HN_NestKus*> laid(v->pieces, v->pieces + v->count);
+    const std::vector<int32_t*> laidPoints(v->screenPoints, v->screenPoints + v->count);
+    const std::vector<ATR*> laidAtrs(v->screenAtrs, v->screenAtrs + v->count);
     if (s.options && s.options->ManualAutoSequenceCut)
         SortCuttingSequence(s, s.options->SequenceCutDirection);
+    std::vector<HN_NestKus*> pieces;
+    for (int32_t i = 0; i < v->count; ++i)
+        if (v->pieces[i] && (!leaveOut || HN_CutState(v->pieces[i]->flags) != 3))
+            pieces.push_back(v->pieces[i]);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        v->pieces[i] = laid[i];
+        v->screenPoints[i] = laidPoints[i];
+        v->screenAtrs[i] = laidAtrs[i];
+    }
     s.cuttingActive = 1;
     RefreshTools(s);
     if (v->vacuum)
         v->vacuum->FreeDerOda();
     SaveCrashFile(s);
-    std::vector<HN_NestKus*> pieces;
-    for (int32_t i = 0; i < v->count; ++i)
-        if (v->pieces[i] && (!leaveOut || HN_CutState(v->pieces[i]->flags) != 3))
-            pieces.push_back(v->pieces[i]);
     // The cutting window runs the cut after this returns (on copies of the pieces): the copy
     // stays until the run's end (HN_CutClose) has taken its results, unless the cut never started.
     if (g_cutRunner(window, pieces.data(), int32_t(pieces.size())) == 0) {
