@@ -624,30 +624,9 @@ HN_NestKus Piece(uint32_t name, const std::vector<Vertex>& outline, const std::v
     return k;
 }
 
-// Plotter units of one thousandth of an inch (the HP-GL unit is 0.025 mm).
-const double Unit = 1.016;
-
-struct Stroke
-{
-    double x0, y0, x1, y1;
-};
-
-// The knife's or the pen's strokes of an HP-GL stream (a PD from where the tool stands), in
-// thousandths of an inch; a stroke of no length is a touch in place.
-std::vector<Stroke> Strokes(const std::string& hpgl)
-{
-    std::vector<Stroke> out;
-    double x = 0, y = 0;
-    for (const auto& m : cutrig::HpglMoves(hpgl)) {
-        const double nx = m[0] / Unit, ny = m[1] / Unit;
-        if (m[2])
-            out.push_back({x, y, nx, ny});
-        x = nx, y = ny;
-    }
-    return out;
-}
-
-double Length(const Stroke& s) { return std::hypot(s.x1 - s.x0, s.y1 - s.y0); }
+using cutrig::Length;
+using cutrig::Stroke;
+using cutrig::Strokes;
 
 using Ring = std::vector<std::array<double, 2>>;
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -77,6 +78,31 @@ inline std::vector<std::array<long, 3>> HpglMoves(const std::string& s)
     }
     return out;
 }
+
+// Plotter units of one thousandth of an inch (the HP-GL unit is 0.025 mm).
+constexpr double Unit = 1.016;
+
+struct Stroke
+{
+    double x0, y0, x1, y1;
+};
+
+// The knife's or the pen's strokes of an HP-GL stream (a PD from where the tool stands), in
+// thousandths of an inch; a stroke of no length is a touch in place.
+inline std::vector<Stroke> Strokes(const std::string& hpgl)
+{
+    std::vector<Stroke> out;
+    double x = 0, y = 0;
+    for (const auto& m : HpglMoves(hpgl)) {
+        const double nx = m[0] / Unit, ny = m[1] / Unit;
+        if (m[2])
+            out.push_back({x, y, nx, ny});
+        x = nx, y = ny;
+    }
+    return out;
+}
+
+inline double Length(const Stroke& s) { return std::hypot(s.x1 - s.x0, s.y1 - s.y0); }
 
 // The pseudo-terminal rig plays a device on the port (ctest's fixture started it): its record
 // exists and its process file lies beside it. (Names that begin with the port's name open the

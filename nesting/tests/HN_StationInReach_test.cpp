@@ -22,6 +22,8 @@
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/PaletteInFront.h"
 #include "nesting/tests/RunFixture.h"
+#include "nesting/tests/StationClicks.h"
+#include "nesting/tests/StationCutFixture.h"
 #include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -38,6 +40,13 @@
 namespace {
 
 using StationInReach = stationtest::RunTest;
+using stationtest::ClickAt;
+using stationtest::ClickControlAt;
+using stationtest::ClickMiddle;
+using stationtest::KeyPress;
+using stationtest::MoveOwnerAside;
+using stationtest::OneAtATime;
+using stationtest::ScreenCentre;
 
 HN_CLS_IOKUS Record(const char* name, const char* size, float w, float h)
 {
@@ -49,34 +58,6 @@ HN_CLS_IOKUS Record(const char* name, const char* size, float w, float h)
     r.fullBox = r.boundaryBox;
     r.orderedOriginals = r.orderedFlipped = 20;
     return r;
-}
-
-// A key typed by the operator. Not handled here: the key may open a question whose own loop must
-// run the next steps.
-void KeyPress(WORD vk)
-{
-    INPUT in[2] = {};
-    for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = vk;
-        i.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
-    }
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof in[0]);
-}
-
-// A step of the driver that does not run while another one runs (inside its input or a
-// question's modal loop).
-void OneAtATime(stationtest::Driver& d, bool& inStep, std::function<bool()> f)
-{
-    d.steps.push_back([&inStep, f] {
-        if (inStep)
-            return false;
-        inStep = true;
-        const bool done = f();
-        inStep = false;
-        return done;
-    });
 }
 
 // Whether Esc, typed at keyAt, brought the question to end the nest (cancelled here), or the
@@ -93,13 +74,6 @@ bool EndQuestionCancelled(bool& asked, DWORD keyAt, const char* shot = nullptr)
     return GetTickCount() - keyAt > 3000;
 }
 
-// The order manager's stand-in out of the way of the station's windows (the size list and the
-// Tools window lie where it was made).
-void MoveOwnerAside(HWND parent)
-{
-    SetWindowPos(parent, nullptr, 400, GetSystemMetrics(SM_CYSCREEN) - 120, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // A tooltip window of this thread on the screen.
 bool VisibleTip()
 {
@@ -113,46 +87,6 @@ bool VisibleTip()
     }, reinterpret_cast<LPARAM>(&found));
     return found;
 }
-
-POINT ScreenCentre(HWND w, const RECT& client)
-{
-    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
-    ClientToScreen(w, &p);
-    return p;
-}
-
-// A real click in the middle of a window.
-void ClickMiddle(HWND w)
-{
-    RECT r;
-    GetClientRect(w, &r);
-    const POINT p = ScreenCentre(w, r);
-    svtest::InputClick(p.x, p.y);
-}
-
-// A real click at a screen point, left to the station's own loop (a question it opens runs the
-// next steps in its modal loop).
-void ClickAt(POINT p)
-{
-    SetCursorPos(p.x, p.y);
-    INPUT in[3] = {};
-    for (INPUT& i : in)
-        i.type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[0].mi.dx = LONG((int64_t(p.x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
-    in[0].mi.dy = LONG((int64_t(p.y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof in[0]);
-}
-
-void ClickControlAt(HWND control)
-{
-    RECT r;
-    GetClientRect(control, &r);
-    ClickAt(ScreenCentre(control, r));
-}
-
 
 }  // namespace
 
@@ -347,73 +281,15 @@ namespace {
 // A nest of one piece cut on a plotter that writes to a file (device 1, no device choice), the
 // station opened as the order manager opens one table. The steps put the piece on the table by
 // real clicks (the first cell, then the table) and open the cutting dialog by F9.
-class CutFromTheStation : public stationtest::RunTest {
+class CutFromTheStation : public stationtest::CutAtTheStation {
 protected:
-    void SetUp() override
-    {
-        stationtest::RunTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        device.reset();  // the cutting interface itself, on the file below
-        plot = svtest::TempDir() + "station_cut_by_keys.plt";
-        DeleteFileA(plot.c_str());
-        cutrig::DefineFileDevice(plot);
-        Options seed;
-        seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-        seed.ViewMenuInNest = 1;
-        seed.system.ShowMagnify = 0;
-        seed.system.ChooseVCD = 0;
-        seed.system.LeftVCD = 1;
-        seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-    }
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
-        DeleteFileA(plot.c_str());
-        stationtest::RunTest::TearDown();
-    }
+    CutFromTheStation() : CutAtTheStation("station_cut_by_keys.plt") {}
 
-    static HN_NestSession* Session() { return g_NestSessions.GetActive(); }
-    static HWND Frame() { return Session() ? Session()->windows->hwnd : nullptr; }
-    static HWND CutDialog()
-    {
-        HN_NestSession* s = Session();
-        HWND d = s && s->cutting ? s->cutting->GetDialog() : nullptr;
-        return d && IsWindowVisible(d) ? d : nullptr;
-    }
     // The control of the dialog that has the keyboard; 0 when the keyboard is elsewhere.
     static int FocusIn(HWND dialog)
     {
         HWND f = GetFocus();
         return dialog && f && IsChild(dialog, f) ? GetDlgCtrlID(f) : 0;
-    }
-
-    // One step at a time: a step's own input pumps messages, and a question's modal loop runs
-    // the driver's timer too.
-    void Step(std::function<bool()> f) { OneAtATime(d, inStep, std::move(f)); }
-    // Waits up to ms for the condition; a miss is told as a problem and the steps go on.
-    void WaitStep(DWORD ms, std::function<bool()> f, std::string miss)
-    {
-        Step([this, ms, f, miss] {
-            if (!since)
-                since = GetTickCount();
-            if (f()) {
-                since = 0;
-                return true;
-            }
-            if (GetTickCount() - since < ms)
-                return false;
-            problems.push_back(miss);
-            since = 0;
-            return true;
-        });
-    }
-    void Key(WORD vk)
-    {
-        Step([vk] {
-            KeyPress(vk);
-            return true;
-        });
     }
 
     // The station up, the piece on the table by real clicks, its place on the screen kept
@@ -470,24 +346,6 @@ protected:
         });
     }
 
-    // The steps in the station's loop, the station closed at their end (its nest may hold a
-    // piece: the window goes as a crash of the order manager would close it).
-    void RunTheStation(stationtest::ShownArea& run)
-    {
-        Step([] {
-            if (HN_NestSession* s = Session())
-                DestroyWindow(s->windows->hwnd);
-            return true;
-        });
-        EXPECT_EQ(HN_HandNest(&run.in), 1);
-        EXPECT_FALSE(d.timedOut) << "steps done: " << d.next << " of " << d.steps.size();
-    }
-    void ReportProblems()
-    {
-        for (const std::string& p : problems)
-            ADD_FAILURE() << p;
-    }
-
     // The share of the piece's place on the screen that looks as it did in the shot.
     double SameAsIn(const svtest::Bitmap& shot) const
     {
@@ -501,11 +359,6 @@ protected:
         return all ? double(same) / double(all) : 0.0;
     }
 
-    std::string plot;
-    stationtest::Driver d;
-    bool inStep = false;
-    DWORD since = 0;
-    std::vector<std::string> problems;
     RECT pieceOnScreen{};
     svtest::Bitmap emptyShot, placedShot;
     int startFocus = 0, tabs = 0, tabFrom = 0;

@@ -535,6 +535,12 @@ TEST_F(Road, S5_PlaceAndCut)
     RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
     const size_t at0 = sv::pty::Record("COM7").size();
     ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why2)) << why2;
+    // The pieces are cut already: the station asks before it sends them again.
+    HWND again = WaitWindow(Pid(), "#32770", "Sarvel Nesting");
+    ASSERT_NE(nullptr, again) << "Start sent the cut pieces again without a question";
+    EXPECT_EQ("The pieces on the table are cut already.\r\nCut them again?",
+              svtest::WindowText(GetDlgItem(again, 59999)));
+    ASSERT_TRUE(systest::ClickButton(again, IDYES, &why2)) << why2;
     std::string cut;
     const bool ended = WaitFor([&] {
         cut = sv::pty::Record("COM7").substr(at0);

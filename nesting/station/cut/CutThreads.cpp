@@ -185,8 +185,11 @@ private:
     }
     void Tell(uint16_t code, int32_t piece)
     {
-        if (code == 2)
+        if (code == 2) {
             ++c_.piecesCut;
+            if (!c_.preview)
+                c_.CountCut(piece);
+        }
         if (main_)
             SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
     }

@@ -338,6 +338,7 @@ void Cutclass::Open(HN_NestSession* s, HWND window, MK_LIST<HN_NestKus>* list, i
                     break;
             } while (list->GoNext());
         }
+        countedCut.assign(pieces ? size_t(pieces->GetCount()) : 0, 0);
         log_debug("Cutclass->Open(Open CUT dialog...)");
         cutDialog = CutDialog::Open(*this, dialog);
         if (!cutDialog) {
@@ -437,6 +438,9 @@ int Cutclass::Reset()
 {
     JoinWorker();
     FreePages();
+    countedCut.clear();
+    pageSource.clear();
+    leaveOutCounted = false;
     delete pieces;
     pieces = nullptr;
     derOda.reset();
@@ -469,12 +473,19 @@ int Cutclass::PreparePages(HWND dialogWindow)
         return 0;
     }
     pageCount = n;
+    pageSource.clear();
     if (pieces && pieces->GoHead()) {
+        int32_t i = 0;
         do {
-            if (pages[0]->AddPiece(pieces->GetCurrent(), p) < 0) {
-                HN_Beep();
-                return 0;
+            const bool leftOut = leaveOutCounted && size_t(i) < countedCut.size() && countedCut[size_t(i)];
+            if (!leftOut) {
+                if (pages[0]->AddPiece(pieces->GetCurrent(), p) < 0) {
+                    HN_Beep();
+                    return 0;
+                }
+                pageSource.push_back(i);
             }
+            ++i;
             if (bar)
                 SendMessageA(bar, PBM_STEPIT, 0, 0);
         } while (pieces->GoNext());
@@ -636,6 +647,19 @@ void OnStart(HWND d, Cutclass& c)
 {
     log_debug("Cutclass->WP, butt START start");
     c.JoinWorker();
+    // What an earlier run of the session cut goes again only as F9 lets a cut piece go: the
+    // others alone, or all of them when the operator says so. A preview sends all, and a
+    // station that is not cutting counts no piece cut.
+    c.leaveOutCounted = false;
+    if (!c.calibration && !c.preview && c.session && c.session->cuttingActive) {
+        int32_t counted = 0;
+        for (uint8_t k : c.countedCut)
+            counted += k;
+        const HN_Recut recut = HN_AskRecut(d, counted, int32_t(c.countedCut.size()));
+        if (recut == HN_Recut::Nothing)
+            return;
+        c.leaveOutCounted = recut == HN_Recut::LeaveOutCut;
+    }
     c.piecesCut = 0;
     Status(d, 1142, "Preparing data for cut ...");
     if (c.state != Cutclass::StateOpen) {
@@ -795,6 +819,31 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
 INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return sv::DialogObject::Proc(d, msg, wParam, lParam);
+}
+
+HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all)
+{
+    if (counted <= 0)
+        return HN_Recut::All;
+    char caption[128];
+    HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+    const UINT place = owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP;
+    if (counted >= all) {
+        char text[256];
+        HN_String(2745, "The pieces on the table are cut already.\r\nCut them again?", text, sizeof text);
+        log_debug("CutFce->Recut, all %d cut already", int(all));
+        return YrnMessageBox(owner, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, HN_ModuleInstance(),
+                             owner, place) == IDYES
+                   ? HN_Recut::All
+                   : HN_Recut::Nothing;
+    }
+    char format[256], text[300];
+    HN_String(2746, "%d of the %d pieces on the table are marked cut: they are left out of this cut.", format,
+              sizeof format);
+    snprintf(text, sizeof text, format, int(counted), int(all));
+    log_debug("CutFce->Recut, %d of %d cut already", int(counted), int(all));
+    YrnMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION, HN_ModuleInstance(), owner, place);
+    return HN_Recut::LeaveOutCut;
 }
 
 int CuttingFinished(HWND dialogWindow, Cutclass* cut)

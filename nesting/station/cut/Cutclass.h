@@ -102,7 +102,23 @@ public:
     // The worker of the last run exists and has not ended.
     bool WorkerAlive() const;
     // The piece at this place of the page is one of `uncut`.
-    bool Uncut(int32_t piece) const { return std::find(uncut.begin(), uncut.end(), piece) != uncut.end(); }
+    bool Uncut(int32_t piece) const
+    {
+        const int32_t i = Copy(piece);
+        return std::find(uncut.begin(), uncut.end(), i) != uncut.end();
+    }
+    // The worker told the station the piece at this place of the page cut (not in a preview).
+    void CountCut(int32_t piece)
+    {
+        const int32_t i = Copy(piece);
+        if (i >= 0 && size_t(i) < countedCut.size())
+            countedCut[size_t(i)] = 1;
+    }
+    // The place in `pieces` of the copy at this place of the page.
+    int32_t Copy(int32_t piece) const
+    {
+        return piece >= 0 && size_t(piece) < pageSource.size() ? pageSource[size_t(piece)] : piece;
+    }
     // Waits for the worker of the last run, handling the messages it sends meanwhile.
     void JoinWorker();
     // Stop: the worker stops its device after the point in progress and ends the run.
@@ -139,6 +155,13 @@ public:
     // own (set by the cut entry after `Open`): their lines and drills go out, but they are not
     // counted cut.
     std::vector<int32_t> uncut;
+    // Per copy in `pieces`: a run of this session told the station it cut. The worker writes
+    // it while it runs, the dialog reads it only once the worker has ended (Start joins it).
+    std::vector<uint8_t> countedCut;
+    // The copies the next preparation leaves out of the page (Start after a run that cut some
+    // of them), and the copy of each piece of the page.
+    bool leaveOutCounted = false;
+    std::vector<int32_t> pageSource;
     CutPage** pages;
     int32_t vcd;
     std::unique_ptr<HN_CutDevice> derOda;
@@ -174,6 +197,13 @@ private:
     bool ReadCutParams(CutParams& p, HWND bar);
     void CloseWorkerHandle();
 };
+
+// What a cut does with the pieces a cut before it counted cut, asked before anything is sent
+// (F9 on the nest, Start in the Cutting dialog): nothing counted, all go; some counted, the
+// others go alone and the operator is told so; all counted, they go again only when the
+// operator answers Yes. The boxes are owned by owner and centred over it.
+enum class HN_Recut { All, LeaveOutCut, Nothing };
+HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all);
 
 // Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
 int ZeroMoveFilter(HN_NestKus* piece, int stage);

@@ -26,6 +26,7 @@
 #include "nesting/station/window/HN_ViewOverlays.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
@@ -243,48 +244,45 @@ void Cut(HWND window, HN_NestSession& s)
         Message(s, nullptr, 3727, "Pieces to cut cannot be found", 2709, "Sarvel Nesting", MB_ICONINFORMATION);
         return;
     }
-    // The pieces a finished cut left marked (a nest brought back from its crash copy) are not
-    // cut a second time: the others go alone, and a nest of cut pieces only goes again when the
-    // operator asks for it.
-    bool anyToCut = false;
-    for (int32_t i = 0; i < v->count && !anyToCut; ++i)
-        anyToCut = v->pieces[i] && HN_CutState(v->pieces[i]->flags) != 3;
-    if (!anyToCut &&
-        Message(s, window, 2745, "The pieces on the table are cut already.\r\nCut them again?", 2709, "Sarvel Nesting",
-                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    // Some cut, some not: the operator learns before the cut that the cut ones stay out.
+    // The pieces a finished cut left marked (a nest brought back from its crash copy, a nest
+    // kept by Re-nest) are not cut a second time without the operator's word, as at Start.
     int32_t done = 0, all = 0;
     for (int32_t i = 0; i < v->count; ++i)
         if (v->pieces[i]) {
             ++all;
             done += HN_CutState(v->pieces[i]->flags) == 3;
         }
-    if (anyToCut && done > 0) {
-        char format[256], text[300];
-        HN_String(2746, "%d of the %d pieces on the table are marked cut: they are left out of this cut.",
-                  format, sizeof format);
-        snprintf(text, sizeof text, format, int(done), int(all));
-        char caption[128];
-        HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-        YrnMessageBox(window, text, caption, MB_OK | MB_ICONINFORMATION, HN_ModuleInstance(), window,
-                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-    }
+    const HN_Recut recut = HN_AskRecut(window, done, all);
+    if (recut == HN_Recut::Nothing)
+        return;
+    const bool leaveOut = recut == HN_Recut::LeaveOutCut;
     ClearSelectionState(s);
     EndGroupMode(window, s);
     FreeCursor(window);
     InvalidateRect(window, nullptr, TRUE);
+    // The cut takes the pieces in its cutting order; the nest keeps the order they were laid in.
+    // A pair laid over each other is cut by that order (the piece laid later is cut whole), and
+    // a nest saved or brought back from its crash copy links its pieces again by it: sorted,
+    // the pair would change places in the next cut.
+    const std::vector<HN_NestKus*> laid(v->pieces, v->pieces + v->count);
+    const std::vector<int32_t*> laidPoints(v->screenPoints, v->screenPoints + v->count);
+    const std::vector<ATR*> laidAtrs(v->screenAtrs, v->screenAtrs + v->count);
     if (s.options && s.options->ManualAutoSequenceCut)
         SortCuttingSequence(s, s.options->SequenceCutDirection);
+    std::vector<HN_NestKus*> pieces;
+    for (int32_t i = 0; i < v->count; ++i)
+        if (v->pieces[i] && (!leaveOut || HN_CutState(v->pieces[i]->flags) != 3))
+            pieces.push_back(v->pieces[i]);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        v->pieces[i] = laid[i];
+        v->screenPoints[i] = laidPoints[i];
+        v->screenAtrs[i] = laidAtrs[i];
+    }
     s.cuttingActive = 1;
     RefreshTools(s);
     if (v->vacuum)
         v->vacuum->FreeDerOda();
     SaveCrashFile(s);
-    std::vector<HN_NestKus*> pieces;
-    for (int32_t i = 0; i < v->count; ++i)
-        if (v->pieces[i] && (!anyToCut || HN_CutState(v->pieces[i]->flags) != 3))
-            pieces.push_back(v->pieces[i]);
     // The cutting window runs the cut after this returns (on copies of the pieces): the copy
     // stays until the run's end (HN_CutClose) has taken its results, unless the cut never started.
     if (g_cutRunner(window, pieces.data(), int32_t(pieces.size())) == 0) {
