@@ -58,10 +58,13 @@ public:
     virtual int64_t Queued() { return 0; }
     // 1, or a negative channel code.
     virtual int Close() = 0;
-    // From any thread, while another may be in Write. stop: the run was stopped; a write
-    // blocked on the device gives up at once, and later ones of this opening wait no longer
-    // than a moment. Otherwise the run pauses: the write in flight, or else the next one, gives
-    // up as a time-out, so that the caller writes the same bytes again after the pause.
+    // From any thread, while another may be in Write. stop: the run was stopped; a write of the
+    // job blocked on the device gives up at once, and the run's end that follows (the rest of a
+    // command cut short, the pen up, the device's end) and the close's drain wait for the device
+    // as long as one write may, in all; a stop asked again (the station closing under the run)
+    // gives the end up: its waits are a moment then. Otherwise the run pauses: the write in
+    // flight, or else the next one, gives up as a time-out, so that the caller writes the same
+    // bytes again after the pause.
     virtual void Cancel(bool stop) { (void)stop; }
     // Above 0: nothing but the bytes and their order matters to this destination (no pacing, no
     // handshake, no answer read between commands), so the channel may hand it the commands

@@ -84,6 +84,8 @@ public:
         m_rest.clear();
         m_restOf.clear();
         m_restWaited = false;
+        m_stopClock = false;
+        m_endLost = false;
         m_leftBehind = 0;
         m_ahead = 0.0;
         m_pacedAt = m_port->Now();
@@ -173,13 +175,29 @@ public:
     {
         sent = 0;
         const DWORD rest = static_cast<DWORD>(out.size());
+        // A write begun after a stop is of the run's end. When the end had its time, nothing more
+        // is begun: the cutter would get the start of a command the port may never finish.
+        const bool ofTheEnd = m_cancelled;
+        if (ofTheEnd && !m_abandoned && StopTimeLeft() == 0) {
+            m_failed = true;
+            m_endLost = true;
+            return DRV_O_OutputCodes::E_TIMEOUT;
+        }
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         m_port->ClearError(&errors, &stat);
+        // The end of a stopped run waits for room in a full queue, within its time.
+        while (ofTheEnd && !m_abandoned && (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest)
+               && StopTimeLeft() > 0) {
+            m_port->Pause();
+            memset(&stat, 0, sizeof(stat));
+            m_port->ClearError(&errors, &stat);
+        }
         if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest) {
             m_failed = true;
-            return DRV_O_OutputCodes::E_QUEUE;
+            m_endLost = m_endLost || ofTheEnd;
+            return ofTheEnd && !m_abandoned ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_QUEUE;
         }
         Pace(rest);
         m_port->GetTimeouts(&m_saved);
@@ -200,21 +218,33 @@ public:
                 m_failed = true;
                 return DRV_O_OutputCodes::E_TIMEOUT;
             }
+            // A write of the job that a stop overtook before it reached the port: nothing of it
+            // goes (the rest of a command cut short before it stays for the run's end).
+            if (m_cancelled && !ofTheEnd) {
+                m_failed = true;
+                return DRV_O_OutputCodes::E_FAILED;
+            }
             m_pauseCut = false;
             if (!m_port->Write(m_buffer.data(), rest, &m_ov, &error)) {
                 m_failed = true;
+                m_endLost = m_endLost || ofTheEnd;
                 return DRV_O_OutputCodes::E_FAILED;
             }
             m_inFlight = true;
         }
-        // After a stop a device that takes nothing is waited for a moment only; the rest of a
-        // command that went out in part a little longer, once, since a cutter that reads on
-        // without it would read another command.
+        // After a stop the run's end (the rest of the command in flight, the pen up, the device's
+        // end) waits for the cutter as long as one write may, in all: a cutter that reads slower
+        // than the line has seconds of the job still on its way, and the knife must go up. Given
+        // up (the station closing under the run), a device that takes nothing is waited for a
+        // moment only; the rest of a command that went out in part a little longer, once, since a
+        // cutter that reads on without it would read another command.
         DWORD wait = m_s.writeWait;
-        if (m_cancelled) {
+        if (m_abandoned) {
             const bool rest = completing > 0 && !m_restWaited;
             m_restWaited = m_restWaited || rest;
             wait = std::min<DWORD>(m_s.writeWait, rest ? kRestWait : kStoppedWait);
+        } else if (m_cancelled) {
+            wait = StopTimeLeft();
         }
         DWORD w = m_port->Wait(m_event, wait);
         DWORD n = 0;
@@ -233,14 +263,18 @@ public:
         sent = std::min(n, rest);
         if (!done) {
             m_failed = true;
-            if (m_cancelled)
-                return DRV_O_OutputCodes::E_FAILED;
+            if (m_cancelled) {
+                m_endLost = m_endLost || ofTheEnd;
+                // The end of a stopped run that the cutter did not take in its time timed out.
+                return w == WAIT_TIMEOUT && !m_abandoned ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_FAILED;
+            }
             if (w == WAIT_TIMEOUT || pauseCut)
                 return DRV_O_OutputCodes::E_TIMEOUT;
             return DRV_O_OutputCodes::E_FAILED;
         }
         if (n != rest) {
             m_failed = true;
+            m_endLost = m_endLost || ofTheEnd;
             return DRV_O_OutputCodes::E_INCOMPLETE;
         }
         return 1;
@@ -279,12 +313,18 @@ public:
                 break;
             // Nothing is purged: a purge drops bytes at any place of the queue, and a cutter that
             // reads on would get a torn command.
-            if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
+            const bool waited = m_abandoned  ? m_port->Now() - start >= std::min<DWORD>(m_s.writeWait, kStoppedWait)
+                                : m_cancelled ? StopTimeLeft() == 0
+                                              : m_port->Now() - start >= m_s.writeWait;
+            if (waited) {
                 result = DRV_O_OutputCodes::E_TIMEOUT;
                 break;
             }
             m_port->Pause();
         }
+        // A stopped run whose end did not all go out: the knife may still be down.
+        if (result >= 1 && m_endLost)
+            result = DRV_O_OutputCodes::E_TIMEOUT;
         Shut();
         return result;
     }
@@ -302,8 +342,11 @@ public:
     void Cancel(bool stop) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        // A stop ends a pause: a pause asked before it gives up no write of the run's end.
+        // A stop ends a pause: a pause asked before it gives up no write of the run's end. A
+        // stop asked again (the station closing under the run) gives the end up.
         if (stop) {
+            if (m_cancelled)
+                m_abandoned = true;
             m_cancelled = true;
             m_pauseAsked = false;
         } else if (m_inFlight) {
@@ -320,9 +363,9 @@ public:
     }
 
 private:
-    // How long a write or the drain at the close waits after a stop.
+    // How long a write or the drain at the close waits once a stopped run's end was given up.
     static constexpr DWORD kStoppedWait = 200;
-    // How long the rest of a command cut short waits after a stop.
+    // How long the rest of a command cut short waits then.
     static constexpr DWORD kRestWait = 500;
     // How far ahead of the line the writes may run, in milliseconds of its rate.
     static constexpr double kLeadMs = 250.0;
@@ -349,6 +392,18 @@ private:
             elapse();
         }
         m_ahead += msPerByte * bytes;
+    }
+    // Of the one write wait the end of a stopped run has, what is left; the time runs from its
+    // first write (a stop during a tool-change box ends the run only once the box is answered).
+    DWORD StopTimeLeft()
+    {
+        const DWORD now = m_port->Now();
+        if (!m_stopClock) {
+            m_stopClock = true;
+            m_stopFrom = now;
+        }
+        const DWORD spent = now - m_stopFrom;
+        return spent >= m_s.writeWait ? 0 : m_s.writeWait - spent;
     }
     bool PauseAsked()
     {
@@ -377,7 +432,11 @@ private:
     // The bytes not yet out of a command that went out in part (m_restOf); empty: none.
     std::string m_rest;
     std::string m_restOf;
-    bool m_restWaited = false;  // since the stop, a write of such a rest waited its full time
+    bool m_restWaited = false;  // since the end was given up, a write of such a rest waited its full time
+    // The end of a stopped run: when its time began, and whether a part of it did not go out.
+    bool m_stopClock = false;
+    DWORD m_stopFrom = 0;
+    bool m_endLost = false;
     // What the close left in the queue; -1 not known.
     int64_t m_leftBehind = 0;
     // The line's time still to go for the bytes given to it, as of m_pacedAt (milliseconds).
@@ -388,6 +447,7 @@ private:
     std::mutex m_lock;
     bool m_inFlight = false;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_abandoned{false};  // a second stop: the end waits a moment only
     bool m_pauseAsked = false;  // a pause came between writes: the next one gives up
     bool m_pauseCut = false;    // a pause cancelled the write in flight
 };

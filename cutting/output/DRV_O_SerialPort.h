@@ -3,6 +3,8 @@
 // queue, a short write, a refused port state, a cutter that never drains).
 #pragma once
 
+#include "common/SvExport.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -32,8 +34,9 @@ public:
 };
 
 // The Win32 port.
-std::unique_ptr<DRV_O_SerialPort> DRV_O_MakeWin32Port();
+SVCA_API std::unique_ptr<DRV_O_SerialPort> DRV_O_MakeWin32Port();
 
-// Tests replace the port every serial opening gets (null: the Win32 port).
+// Tests replace the port every serial opening gets (null: the Win32 port), also the stations'
+// tests, whose cutting interface is the library's.
 typedef std::unique_ptr<DRV_O_SerialPort> (*DRV_O_SerialPortFactory)();
-void DRV_O_SetSerialPortFactory(DRV_O_SerialPortFactory factory);
+SVCA_API void DRV_O_SetSerialPortFactory(DRV_O_SerialPortFactory factory);

@@ -27,6 +27,7 @@ struct FakeState
     DWORD waitResult = WAIT_OBJECT_0;
     DWORD shortBy = 0;
     DWORD queued = 0;  // bytes always waiting in the output queue
+    DWORD drainPerPause = 0;  // of them, leave the queue at each pause
     bool clearFails = false;  // the queue cannot be read (the line went away)
     DWORD now = 0;
     DWORD lastLength = 0;
@@ -113,7 +114,11 @@ public:
     }
     void Close() override { ++g_fake.closes; }
     DWORD Now() override { return g_fake.now; }
-    void Pause() override { g_fake.now += 100; }
+    void Pause() override
+    {
+        g_fake.now += 100;
+        g_fake.queued -= std::min(g_fake.queued, g_fake.drainPerPause);
+    }
 };
 
 std::unique_ptr<DRV_O_SerialPort> MakeFake()
@@ -261,9 +266,12 @@ TEST(CuttingSerial, AStopPurgesNothingOfWhatWaitsInThePortsQueue)
     EXPECT_EQ(0u, g_fake.purged);
 }
 
-// A pause makes one write give up as a time-out, to be written again; after a stop the writes
-// and the close's drain wait a moment at most, not the channel's time-out.
-TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
+// A pause makes one write give up as a time-out, to be written again. After a stop the run's end
+// (the rest of the command in flight, the pen up, the device's end) and the close's drain wait
+// for the cutter one write wait in all, from the end's first write; once it is over nothing more
+// is begun, and the close says that the end did not all go out. A stop asked again (the station
+// closing under the run) gives the end up: every wait is a moment then.
+TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopGivesTheEndOneWriteWait)
 {
     FakeRig rig;
     auto d = DRV_O_MakeSerialDestination(5, Port());  // 1000 ms
@@ -272,23 +280,75 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
     EXPECT_EQ(1000u, g_fake.lastWait);
     // A pause between writes: the next write sends nothing and asks to be written again.
     d->Cancel(false);
-    const int writes = g_fake.writes;
+    int writes = g_fake.writes;
     EXPECT_EQ(-1004, d->Write("abc", 3));
     EXPECT_EQ(writes, g_fake.writes) << "not given to the port";
     EXPECT_EQ(3, d->Write("abc", 3)) << "and then it goes";
     EXPECT_EQ(1000u, g_fake.lastWait) << "a pause does not shorten the waits";
-    // A stop.
+    // A stop: the end's time runs from its first write, not from the stop.
     d->Cancel(true);
     EXPECT_EQ(0, g_fake.cancels) << "nothing in flight to cancel";
-    EXPECT_EQ(3, d->Write("abc", 3)) << "a cutter that takes the bytes still gets them";
-    EXPECT_EQ(200u, g_fake.lastWait);
+    g_fake.now = 5000;
+    EXPECT_EQ(3, d->Write("PU;", 3)) << "a cutter that takes the bytes gets them";
+    EXPECT_EQ(1000u, g_fake.lastWait);
+    g_fake.now += 600;
+    EXPECT_EQ(3, d->Write("SP;", 3));
+    EXPECT_EQ(400u, g_fake.lastWait) << "what is left of the one write wait";
     g_fake.waitResult = WAIT_TIMEOUT;
-    EXPECT_EQ(-1003, d->Write("abc", 3));
+    EXPECT_EQ(-1004, d->Write("NR;", 3)) << "the cutter took nothing in that time";
     EXPECT_EQ(1, g_fake.cancels);
+    g_fake.now += 400;
+    writes = g_fake.writes;
+    EXPECT_EQ(-1004, d->Write("IN;", 3));
+    EXPECT_EQ(writes, g_fake.writes) << "nothing more is begun once the time is over";
+    EXPECT_EQ(-1004, d->Close()) << "the end did not all go out: the knife may still be down";
+    EXPECT_EQ(0u, g_fake.purged);
+
+    // A stop whose end goes out, on a port whose queue takes a while to drain: the drain waits
+    // for what is left of the end's time, and the close is a success once the queue is empty.
+    g_fake.waitResult = WAIT_OBJECT_0;
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    d->Cancel(true);
+    g_fake.now = 20000;
+    EXPECT_EQ(3, d->Write("PU;", 3));
+    g_fake.queued = 10;
+    EXPECT_EQ(-1004, d->Close()) << "a queue that does not drain in the end's time";
+    EXPECT_EQ(21000u, g_fake.now) << "drained for the one write wait";
+    g_fake.queued = 0;
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    d->Cancel(true);
+    EXPECT_EQ(3, d->Write("PU;", 3));
+    EXPECT_EQ(1, d->Close());
+
+    // A stop asked again gives the end up: a moment for each wait.
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    d->Cancel(true);
+    d->Cancel(true);
+    g_fake.now = 30000;
+    EXPECT_EQ(3, d->Write("PU;", 3));
+    EXPECT_EQ(200u, g_fake.lastWait);
     g_fake.queued = 10;
     EXPECT_EQ(-1004, d->Close());
-    EXPECT_EQ(0u, g_fake.purged);
-    EXPECT_LT(g_fake.now, 1000u);
+    EXPECT_LT(g_fake.now, 30500u);
+
+    // A stop on a full queue: the end waits for room, within its time.
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    d->Cancel(true);
+    g_fake.now = 40000;
+    g_fake.queued = 2047;
+    g_fake.drainPerPause = 1000;
+    EXPECT_EQ(3, d->Write("PU;", 3)) << "the queue made room";
+    EXPECT_EQ(40100u, g_fake.now);
+    g_fake.drainPerPause = 0;
+    g_fake.queued = 2047;
+    EXPECT_EQ(-1004, d->Write("SP;", 3)) << "no room within the end's time";
+    EXPECT_EQ(41000u, g_fake.now);
+    g_fake.queued = 0;
+    EXPECT_EQ(-1004, d->Close()) << "the end did not all go out";
 }
 
 // A command cut short by a time-out or a pause and then written again reaches the cutter once:
@@ -359,16 +419,16 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
         EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
         if (std::string(drop.name) == "a stop") {
-            // The rest waits a little longer, once; the writes after it a moment.
-            EXPECT_EQ(500u, g_fake.lastWait);
+            // The rest and the end after it wait for the cutter the write wait in all.
+            EXPECT_EQ(1000u, g_fake.lastWait);
             EXPECT_EQ(3, d->Write("SP;", 3));
-            EXPECT_EQ(200u, g_fake.lastWait);
+            EXPECT_EQ(1000u, g_fake.lastWait);
         }
     }
 }
 
-// A write blocked on a cutter that reads nothing ends as soon as another thread cancels it,
-// and the rest of the opening does not wait for that cutter either.
+// A write blocked on a cutter that reads nothing ends as soon as another thread stops it; the
+// run's end after it waits for the cutter, and goes once the cutter reads again.
 TEST(CuttingSerial, ACancelFromAnotherThreadEndsABlockedWriteAtOnce)
 {
     auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 20000});
@@ -408,16 +468,23 @@ TEST(CuttingSerial, ACancelFromAnotherThreadEndsABlockedWriteAtOnce)
     writer.join();
     EXPECT_LT(returned - cancel, 1000u);
     EXPECT_EQ(-1003, result.load());
-    // After the stop nothing waits for the cutter: a further write (taken by the port's buffer
-    // or given up) and the close return at once.
-    char more[64] = {};
-    DWORD t0 = GetTickCount();
-    d->Write(more, sizeof more);
-    EXPECT_LT(GetTickCount() - t0, 1000u);
-    t0 = GetTickCount();
-    d->Close();
-    EXPECT_LT(GetTickCount() - t0, 1000u);
+    // After the stop the end waits for the cutter (the write wait is 20 s here) as long as the
+    // terminal has no room for it: it goes at the latest once the cutter reads again, and the
+    // close does not wait after it.
+    std::atomic<int> endResult{0};
+    std::thread end([&] {
+        char pu[] = "PU;\r\n";
+        endResult = d->Write(pu, 5);
+    });
+    Sleep(500);
+    const DWORD reads = GetTickCount();
     sv::pty::Hold("COM5", false);
+    end.join();
+    EXPECT_EQ(5, endResult.load());
+    EXPECT_LT(GetTickCount() - reads, 10000u);
+    const DWORD t0 = GetTickCount();
+    EXPECT_EQ(1, d->Close());
+    EXPECT_LT(GetTickCount() - t0, 1000u);
     Sleep(300);
 }
 

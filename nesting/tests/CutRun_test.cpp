@@ -3,6 +3,7 @@
 // their failures, pause and stop), and one run through the real cutting interface into a file.
 #include "nesting/tests/CutRunDouble.h"
 #include "nesting/tests/CutterRig.h"
+#include "nesting/tests/QueuedPort.h"
 #include "nesting/tests/RegistryFixture.h"
 #include "nesting/tests/StationFixture.h"
 #include "nesting/station/model/CutPage.h"
@@ -1193,6 +1194,49 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
 
+// A Stop on a cutter that takes nothing more, behind a port whose queue is full: the run's end
+// (the pen up, the device's end) waits for the cutter as long as the device's time-out, while the
+// dialog says so and answers; then a box says in words that the knife may still be down.
+TEST_F(CutRun, AStopOnACutterThatTakesNothingWaitsTheTimeOutThenSaysTheKnifeMayBeDown)
+{
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
+    scope.reset();
+    DefineFileDevice("", 0x1000, 7);  // a write waits 10 s for a cutter that reads nothing
+    QueuedPort::Installed port(0);    // the port's queue never goes on to the line
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, Zig()));
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    ASSERT_TRUE(PumpUntil([this] { return Status() == "Waiting for device ..."; }, 20000)) << "the queue is full";
+    const DWORD stop = GetTickCount();
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    EXPECT_LT(GetTickCount() - stop, 1000u) << "the Stop waits for nothing on the window's thread";
+    EXPECT_EQ("Waiting for the cutter to lift the knife ...", Status());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "not while the worker runs";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT))) << "not while the worker runs";
+    BoxPresser errors{"Cutting error", IDOK};
+    BoxPresser knife{"Cutting stopped", IDOK};
+    // The window answers while the run waits for the cutter.
+    PumpUntil([] { return false; }, 3000, {&errors, &knife});
+    EXPECT_TRUE(cut->WorkerAlive()) << "the end waits for the cutter";
+    EXPECT_EQ("Waiting for the cutter to lift the knife ...", Status());
+    svtest::SaveScreenshot("nesting_cut_stopped_waits_for_the_knife");
+    const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors, &knife});
+    const DWORD took = GetTickCount() - stop;
+    ASSERT_TRUE(ended) << Status();
+    EXPECT_GE(took, 9000u) << "the end had the device's time-out";
+    EXPECT_LT(took, 20000u) << "and no more";
+    EXPECT_EQ(1, knife.pressed) << "a box says that the knife may still be down";
+    ASSERT_FALSE(knife.texts.empty());
+    EXPECT_NE(std::string::npos, knife.texts[0].find("knife may still be down")) << knife.texts[0];
+    EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+    EXPECT_EQ("Cutting stopped: 0 pieces cut", Status());
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "once the worker has ended";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+}
+
 TEST_F(CutRun, PauseWhileAWriteToAStalledCutterIsBlockedPausesAtOnceAndLosesNoPoint)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
@@ -1394,7 +1438,13 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
             EXPECT_TRUE(PumpUntil([this] { return Status() == "Timeout ..."; }, 60000)) << Status();
             svtest::ClickDialogButton(d, IDC_CUT_STOP);
         }
-        const bool ended = PumpUntil([this] { return Done(); }, 60000, {&closing});
+        // A cutter that holds XOFF takes no pen up either: the stopped run waits the device's
+        // time-out for it and then says that the knife may still be down.
+        BoxPresser knife{"Cutting stopped", IDOK};
+        const bool ended = PumpUntil([this] { return Done(); }, 60000, {&closing, &knife});
+        if (k.way == Xoff) {
+            EXPECT_EQ(1, knife.pressed) << "the knife may still be down";
+        }
         std::string received;
         if (k.way == HangUp) {
             received = sv::pty::HungRecord("COM7").substr(at);
@@ -1492,59 +1542,46 @@ std::string NotAWholePrefixThenTheEnd(const std::string& record, const std::stri
 
 }  // namespace
 
-// A Stop on every serial model family, against a cutter that reads at the line's rate, one that
-// reads at a third of it and one that holds its reading, clicked in the second piece while the
-// run writes and while it is paused (no write in flight then). The cutter that holds its reading
-// holds it from there: the port's side fills up until a write waits on it, and the click finds
-// that write in flight, part of its command out; the cutter reads on just after the click, while
-// the run ends. The Stop is said as a stop (no error box). The cutter's record, read as the
-// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end
-// only: the Stop used to purge the port's queue, which drops bytes at any place, so a cutter
-// reading slower than the line read a torn command (a knife-down move to a point of no piece),
-// and after a held write the rest of the command cut short came after the gap, from further on
-// in the job. Nothing of what was on its way at the click is dropped, and beyond it the cutter
-// gets less than a second of the line. No piece is counted cut whose bytes did not all arrive;
-// a run piece by piece counts exactly those that did.
-//
-// The pseudo-terminal reports an empty output queue: every byte the port took counts as left at
-// once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
-// then has them). The terminals and the pair between the port and the cutter hold some 40 KB
-// that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
-TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
+namespace {
+
+// Every serial model family.
+struct StopModel
 {
-    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
-    scope.reset();
-    struct Model
+    DWORD code;
+    const char* family;
+};
+const StopModel StopModels[] = {{0x1000, "HP-GL"},      {0x3001, "Zund"},          {0x2001, "Wild TA"},
+                                {0x4001, "GP-GL"},      {0x6001, "Comelz HP-GL"}, {0x6002, "Comelz G-code"},
+                                {0x5001, "Roland"}};
+
+// The cutter reads again, as fast as it can, whatever ends the test.
+struct CutterReadsAgain
+{
+    ~CutterReadsAgain()
     {
-        DWORD code;
-        const char* family;
-    };
-    const Model models[] = {{0x1000, "HP-GL"},        {0x3001, "Zund"},           {0x2001, "Wild TA"},
-                            {0x4001, "GP-GL"},        {0x6001, "Comelz HP-GL"},   {0x6002, "Comelz G-code"},
-                            {0x5001, "Roland"}};
-    // 921,600 baud, eight data bits, no parity, one stop bit: 92,160 bytes a second. The job is
-    // as short as lets a cutter that holds its reading from the second piece on make a write
-    // wait: its last two pieces are longer than the terminals and the pair hold (some 40 KB).
-    const unsigned line = 92160;
-    const int points = 2500;
-    // The cutter reads again, as fast as it can, whatever ends the test.
-    struct ReadsAgain
+        sv::pty::Hold("COM7", false);
+        sv::pty::ReadRate("COM7", 0);
+    }
+};
+
+// The bytes the cutter's record holds (read without reading them: it grows over the program).
+size_t RecordSize(const char* port)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(sv::pty::RecordPath(port).c_str(), GetFileExInfoStandard, &a))
+        return 0;
+    return size_t(a.nFileSizeLow);
+}
+
+}  // namespace
+
+// The Stop tables: a model's job, and what the run's channel has taken of it.
+class CutStop : public CutRun {
+protected:
+    // The job of ThreeLongPieces(points) on the model into a file, and the same run with its first
+    // piece and first two pieces: where each piece ends in the job.
+    void ModelJob(const StopModel& m, int points, std::string& job, std::vector<size_t>& ends)
     {
-        ~ReadsAgain()
-        {
-            sv::pty::Hold("COM7", false);
-            sv::pty::ReadRate("COM7", 0);
-        }
-    } readsAgain;
-    enum Reader { AtLine, Third, Holds };
-    const struct
-    {
-        Reader reader;
-        const char* name;
-    } readers[] = {{AtLine, "reads at the line's rate"}, {Third, "reads at a third of it"}, {Holds, "holds its reading"}};
-    for (const Model& m : models) {
-        // The job into a file, and the same run with its first piece and first two pieces: where
-        // each piece ends in the job.
         std::vector<std::string> streams;
         for (size_t count = 1; count <= 3; ++count) {
             const std::string file = svtest::TempDir() + "\\rigstop" + std::to_string(count) + ".out";
@@ -1563,8 +1600,8 @@ TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
         // The two-piece run ends as every run does (the page's pen up, the device's end, with the
         // extent of what it drew on some models): the job's last piece ends where the commands of
         // that shape begin.
-        const std::string job = streams[2];
-        std::vector<size_t> ends = {SharedCommandsEnd(streams[0], job), SharedCommandsEnd(streams[1], job)};
+        job = streams[2];
+        ends = {SharedCommandsEnd(streams[0], job), SharedCommandsEnd(streams[1], job)};
         const std::vector<std::string> ending = StreamCommands(streams[1].substr(ends[1]));
         const std::vector<std::string> jobCommands = StreamCommands(job);
         ASSERT_GT(jobCommands.size(), ending.size()) << m.family;
@@ -1576,6 +1613,59 @@ TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
         }
         ends.push_back(job.size() - tail);
         ASSERT_TRUE(ends[0] > 0 && ends[0] < ends[1] && ends[1] < ends[2]) << m.family;
+    }
+    // The rows of the Stop table on a full queue for the models [from, to) (CutRunFullQueue.h).
+    void FullQueueStops(const StopModel* from, const StopModel* to);
+    // The bytes the run's channel has taken.
+    uint64_t Taken() const
+    {
+        uint64_t n = 0, left = 0;
+        if (cut && cut->derOda)
+            cut->derOda->OutputCounts(n, left);
+        return n;
+    }
+};
+
+// A Stop on every serial model family, against a cutter that reads at the line's rate, one that
+// reads at a third of it and one that holds its reading, clicked in the second piece while the
+// run writes and while it is paused (no write in flight then). The cutter that holds its reading
+// holds it from there: the port's side fills up until a write waits on it, and the click finds
+// that write in flight, part of its command out; the cutter reads on just after the click, while
+// the run ends. The Stop is said as a stop (no error box). The cutter's record, read as the
+// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end
+// only: the Stop used to purge the port's queue, which drops bytes at any place, so a cutter
+// reading slower than the line read a torn command (a knife-down move to a point of no piece),
+// and after a held write the rest of the command cut short came after the gap, from further on
+// in the job. Nothing of what was on its way at the click is dropped, and beyond it the cutter
+// gets less than a second of the line. No piece is counted cut whose bytes did not all arrive;
+// a run piece by piece counts exactly those that did.
+//
+// The pseudo-terminal reports an empty output queue: every byte the port took counts as left at
+// once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
+// then has them). The terminals and the pair between the port and the cutter hold some 40 KB
+// that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
+TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
+{
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
+    scope.reset();
+    // 921,600 baud, eight data bits, no parity, one stop bit: 92,160 bytes a second. The job is
+    // as short as lets a cutter that holds its reading from the second piece on make a write
+    // wait: its last two pieces are longer than the terminals and the pair hold (some 40 KB).
+    const unsigned line = 92160;
+    const int points = 2500;
+    CutterReadsAgain readsAgain;
+    enum Reader { AtLine, Third, Holds };
+    const struct
+    {
+        Reader reader;
+        const char* name;
+    } readers[] = {{AtLine, "reads at the line's rate"}, {Third, "reads at a third of it"}, {Holds, "holds its reading"}};
+    for (const StopModel& m : StopModels) {
+        std::string job;
+        std::vector<size_t> ends;
+        ModelJob(m, points, job, ends);
+        if (HasFatalFailure())
+            return;
         std::vector<HN_NestKus> pieces = ThreeLongPieces(points);
         for (const auto& k : readers) {
             for (const bool paused : {false, true}) {
@@ -1589,12 +1679,7 @@ TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
                 BoxPresser tools{"Tool change", IDOK};
                 BoxPresser errors{"Cutting error", IDOK};
                 svtest::ClickDialogButton(d, IDC_CUT_START);
-                auto taken = [this] {
-                    uint64_t n = 0, left = 0;
-                    if (cut && cut->derOda)
-                        cut->derOda->OutputCounts(n, left);
-                    return n;
-                };
+                auto taken = [this] { return Taken(); };
                 // Into the second piece.
                 PumpUntil([&] { return taken() >= ends[0] + (ends[1] - ends[0]) / 4 || Done(); }, 30000, {&tools});
                 if (k.reader == Holds) {
@@ -1673,3 +1758,7 @@ TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
     sv::pty::ReadRate("COM7", 0);
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
+
+// The rows of the Stop table on a full queue: files of their own, shards of their own.
+#include "nesting/tests/CutRunFullQueue.h"
+#include "nesting/tests/CutRunFullQueueOthers.h"

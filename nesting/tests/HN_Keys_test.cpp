@@ -749,6 +749,9 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     // The run shows it on its own thread; on a loaded machine the write's time-out can outlast
     // 20 s before the close is tried.
     ProcessBoxAnswerer closing("Cutting error");
+    // The stopped run waits the device's time-out for the pen up; a cutter that takes nothing
+    // then gets a box that the knife may still be down.
+    ProcessBoxAnswerer knife("Cutting stopped");
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     const bool ended = PumpUntil(
         [&] { return !s->cutting->WorkerAlive() && IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 60000);

@@ -355,8 +355,9 @@ HWND EndQuestionAfterExit(DWORD pid, HWND cutting)
 // The program killed hard at the end question of a complete cut (the crash nest still there):
 // the next start offers the nest, and the nest brought back knows its piece as cut. F9 on it
 // says that the pieces are cut already and sends nothing unless the operator asks for the cut
-// again (it used to send the whole cut a second time); asked for, the cut, stopped at once
-// while the cutter holds it, ends with the question of a nest whose pieces are cut, not with
+// again (it used to send the whole cut a second time); asked for, the cut, stopped while the
+// cutter holds it (the run waits the device's time-out for the pen up and says that the knife may
+// still be down), ends with the question of a nest whose pieces are cut, not with
 // "Only 0 of 1 pieces are cut." as for a piece never cut.
 TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceCut)
 {
@@ -416,6 +417,12 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
     // Asked for, the restored nest is cut again and stopped before its piece went out.
     ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest("kill_again", true));
     ASSERT_TRUE(systest::ClickButton(cutting, 1042, &why)) << why;
+    // The cutter holds: the stopped run waits the device's time-out for the pen up, then says
+    // that the knife may still be down.
+    HWND knife = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (knife = WindowOf(Pid(), "#32770", "Cutting stopped")) != nullptr; }, 40000))
+        << "no word of the knife; the windows of the program:\n" << WindowsOf(Pid());
+    ASSERT_TRUE(systest::ClickButton(knife, IDOK, &why)) << why;
     question = EndQuestionAfterExit(Pid(), cutting);
     Shot("kill_again_end_question");
     ASSERT_NE(nullptr, question) << "no question after the stopped cut; the windows of the program:\n"

@@ -85,6 +85,7 @@ public:
     Run(Cutclass& c, Kind kind)
         : c_(c), kind_(kind), d_(c.derOda.get()), dlg_(c.dialog),
           main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting...")),
+          preview_(c.preview != 0),
           // Looked up once: under Wine every GetDlgItem asks the server for the dialog's children.
           status_(GetDlgItem(dlg_, IDC_CUT_STATUS)), piece_(GetDlgItem(dlg_, IDC_CUT_PIECE)),
           pageLine_(GetDlgItem(dlg_, IDC_CUT_PAGE)), bar_(GetDlgItem(dlg_, IDC_CUT_PROGRESS)),
@@ -376,7 +377,10 @@ private:
             page_->currentPiece = 0;
             page_->current = 0;
         }
-        SetText(status_, " ");
+        // After a stop the end waits for a cutter that reads slower than the line: the status
+        // line says what for until the run's end says how it ended.
+        const bool stopped = c_.runStopped != 0 && !preview_;
+        SetText(status_, stopped ? Text(2120, "Waiting for the cutter to lift the knife ...").c_str() : " ");
         SetText(piece_, " ");
         SetText(pageLine_, " ");
         if (sentPos_ != 0)
@@ -399,9 +403,20 @@ private:
             if (!closed) {
                 c_.running = 0;
             }
-            // A stopped run's close fails on a cutter that takes nothing more: the status line
-            // says it was stopped, no error box.
-            if (!closed && !c_.runStopped) {
+            // A stopped run's close fails when the cutter did not take the end in the device's
+            // time-out: the status line says it was stopped, and a box that the knife may still
+            // be down (not when the station closing under the run gave the end up).
+            if (!closed && stopped && !c_.endGivenUp) {
+                HN_TwoBeeps();
+                char caption[128];
+                HN_String(2121, "Cutting stopped", caption, sizeof caption);
+                YrnMessageBox(dlg_,
+                              Text(2122, "The cutter has not taken the end of the run (the pen up) within its "
+                                         "time-out: its knife may still be down.")
+                                  .c_str(),
+                              caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), dlg_,
+                              YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+            } else if (!closed && !c_.runStopped) {
                 char caption[128];
                 HN_String(1123, "Cutting error", caption, sizeof caption);
                 YrnMessageBox(dlg_, d_->GetErrorTextOf(code).c_str(), caption, MB_ICONSTOP,
@@ -764,6 +779,7 @@ private:
     HWND dlg_;
     HWND main_;
     std::string cutting_;
+    bool preview_;  // taken at the start: the dialog's Stop clears the cutting object's
     HWND status_;
     HWND piece_;
     HWND pageLine_;
@@ -851,6 +867,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
     running = 0;
     stopRequested = 0;
     runStopped = 0;
+    endGivenUp = 0;
     const Options* o = session ? session->options : nullptr;
     runParking = o && o->Use_Parking ? 1 : 0;
     runParkX = o ? o->XParkPos_mm : 0;

@@ -240,6 +240,13 @@ void Cutclass::JoinWorker()
 {
     if (!thread)
         return;
+    // A stopped run waits for the cutter to take its end, as long as the device's time-out; the
+    // window's thread does not: stopped again, the end is given a moment only.
+    if (runStopped && WorkerAlive()) {
+        endGivenUp = 1;
+        if (derOda)
+            derOda->CancelOutput(1);
+    }
     HANDLE h = HANDLE(thread);
     // The worker writes the dialog and notifies the nesting window synchronously: handle those
     // calls while waiting, nothing else.
@@ -775,8 +782,12 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
         Cutclass::SetControls(d, Cutclass::Continued);
         return TRUE;
     case IDC_CUT_STOP:
-        // The worker stops the device itself after the point in progress.
-        Status(d, 2109, "Ready");
+        // The worker stops the device itself after the point in progress, and then waits for
+        // the cutter to take the pen up and the end of the run.
+        if (c.WorkerAlive() && !c.preview)
+            Status(d, 2120, "Waiting for the cutter to lift the knife ...");
+        else
+            Status(d, 2109, "Ready");
         c.RequestStop();
         c.preview = 0;
         // While the worker still runs its end sequence, nothing may start or close: the end of

@@ -184,6 +184,8 @@ public:
     std::atomic<int32_t> stopRequested;
     // The operator stopped the run (not a device error): the end says so and shows no error box.
     std::atomic<int32_t> runStopped{0};
+    // The station closing under a stopped run gave its end up: no box waits for an answer then.
+    std::atomic<int32_t> endGivenUp{0};
     // Pieces whose outline went out whole since Start: a run that ends short says how many.
     std::atomic<int32_t> piecesCut;
     HANDLE wake;
