@@ -270,9 +270,9 @@ TEST_F(KeysTest, EscapeEndsTheMarkAndAsksToEndNesting)
 }
 
 // Esc's question lands inside the screen whatever shift the table's half gives it (a shift for
-// a second monitor on a one-screen desk put it at x -637, where no one could answer it), keeps
-// its place when that is on the screen, and keys answer it: Esc keeps the session, Enter ends
-// it.
+// a second monitor on a one-screen desk put it at x -637, where no one could answer it), opens in
+// the middle of its frame, or of the frame's part from the shift on, when that is on the screen,
+// and keys answer it: Esc keeps the session, Enter ends it.
 TEST_F(KeysTest, EscapesQuestionIsOnTheScreenAndAnsweredByAKey)
 {
     RECT work;
@@ -281,7 +281,8 @@ TEST_F(KeysTest, EscapesQuestionIsOnTheScreenAndAnsweredByAKey)
         int32_t shift;
         bool kept;
         UINT answer;
-    } shifts[] = {{-637, false, VK_ESCAPE}, {int32_t(work.right) + 500, false, VK_ESCAPE}, {40, true, VK_RETURN}};
+    } shifts[] = {{-637, false, VK_ESCAPE}, {int32_t(work.right) + 500, false, VK_ESCAPE}, {0, true, VK_ESCAPE},
+                  {40, true, VK_RETURN}};
     for (const auto& c : shifts) {
         SCOPED_TRACE(c.shift);
         ASSERT_TRUE(IsWindow(frame));
@@ -298,6 +299,8 @@ TEST_F(KeysTest, EscapesQuestionIsOnTheScreenAndAnsweredByAKey)
             PostMessageA(focus, WM_KEYDOWN, c.answer, 1);
             PostMessageA(focus, WM_KEYUP, c.answer, 1 | (LPARAM(3) << 30));
         });
+        RECT f{};
+        GetWindowRect(frame, &f);
         Key(VK_ESCAPE);
         ASSERT_TRUE(answer.Answered());
         EXPECT_FALSE(answer.Failed()) << "the key did not answer the question";
@@ -307,7 +310,8 @@ TEST_F(KeysTest, EscapesQuestionIsOnTheScreenAndAnsweredByAKey)
         EXPECT_LE(box.right, work.right);
         EXPECT_LE(box.bottom, work.bottom);
         if (c.kept) {
-            EXPECT_EQ(box.left, c.shift);
+            EXPECT_NEAR(box.left + box.right, (c.shift ? c.shift : f.left) + f.right, 2);
+            EXPECT_NEAR(box.top + box.bottom, f.top + f.bottom, 2);
         }
         EXPECT_EQ(IsWindow(frame) != 0, c.answer == VK_ESCAPE);
     }
