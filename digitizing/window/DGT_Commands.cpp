@@ -90,10 +90,8 @@ bool RefuseReturningLine(HWND window, DGT_Session& s, int32_t lines, bool noOutl
         if (at < 0)
             continue;
         const int32_t after = set.lines[i].count - 1 - at;
-        char text[900];
-        snprintf(text, sizeof text, LangText(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst).c_str(), int(i + 1),
-                 int(at + 1), int(after), int(after));
-        std::string said = text;
+        std::string said =
+            LangFormat(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst, int(i + 1), int(at + 1), int(after), int(after));
         if (noOutline) {
             const std::string first = LangText(IDS_DGT_NO_OUTLINE_LINE, "The material has no closed outline: no boundary line.");
             said = first + "\r\n" + said;
@@ -492,12 +490,11 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         Invalidate(window);
         if (made && !material && !HasClosedOutline(*made)) {
             // Said now, as the import would say it when it leaves the piece out.
-            char text[400];
-            snprintf(text, sizeof text,
-                     LangText(20040, "%s: no closed outline\r\nThe piece is kept, but the import takes no piece "
-                                     "whose outline is open: end the outline with Close line before the piece is "
-                                     "finished.").c_str(),
-                     s.objectName);
+            const std::string text =
+                LangFormat(20040, "%s: no closed outline\r\nThe piece is kept, but the import takes no piece "
+                                  "whose outline is open: end the outline with Close line before the piece is "
+                                  "finished.",
+                           s.objectName);
             s.modal = 1;
             Box(window, s, text, LangText(20000, "Manual Digitizing"), MB_OK | MB_ICONEXCLAMATION);
             s.modal = 0;
