@@ -2,6 +2,8 @@
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
 #include "common/ModulePath.h"
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +13,13 @@ namespace {
 // Module-wide state: each module carries its own copy of this library, so each has its own.
 HINSTANCE g_resourceModule = nullptr;  // null: the module itself
 char g_helpFile[MAX_PATH] = "";
-char g_stringBuffers[3][256];
+// The string buffers grow to the longest string they have held. Plain data that needs no
+// constructor: a module's strings can be asked for before its static objects are made.
+struct StringBuffer {
+    char* text;
+    size_t capacity;
+};
+StringBuffer g_stringBuffers[3];
 int g_lastBuffer = 0;
 
 HINSTANCE ResourceModule()
@@ -227,16 +235,67 @@ const char* LangGetHelpFile()
     return g_helpFile;
 }
 
+bool LoadWholeString(HINSTANCE module, UINT id, std::string& out)
+{
+    // With no buffer LoadStringW hands out the resource's own text and its length, so the ANSI
+    // copy below is given room for all of it (two bytes a character covers a double-byte code page).
+    const wchar_t* resource = nullptr;
+    const int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&resource), 0);
+    if (length <= 0)
+        return false;
+    std::string text(static_cast<size_t>(length) * 2 + 1, '\0');
+    const int copied = LoadStringA(module, id, &text[0], static_cast<int>(text.size()));
+    if (copied <= 0)
+        return false;
+    text.resize(static_cast<size_t>(copied));
+    out.swap(text);
+    return true;
+}
+
 char* LangLoadString(uint16_t id)
 {
-    g_lastBuffer = (g_lastBuffer + 1) % 3;
-    char* buffer = g_stringBuffers[g_lastBuffer];
+    std::string text;
     HINSTANCE resources = ResourceModule();
-    if (LoadStringA(resources, id, buffer, sizeof g_stringBuffers[0]) > 0)
-        return buffer;
-    if (resources != GetOwnModule() && LoadStringA(GetOwnModule(), id, buffer, sizeof g_stringBuffers[0]) > 0)
-        return buffer;
-    return nullptr;
+    if (!LoadWholeString(resources, id, text) &&
+        !(resources != GetOwnModule() && LoadWholeString(GetOwnModule(), id, text)))
+        return nullptr;
+    g_lastBuffer = (g_lastBuffer + 1) % 3;
+    StringBuffer& buffer = g_stringBuffers[g_lastBuffer];
+    if (buffer.capacity < text.size() + 1) {
+        size_t capacity = std::max<size_t>(256, buffer.capacity);
+        while (capacity < text.size() + 1)
+            capacity *= 2;
+        char* grown = new char[capacity];
+        delete[] buffer.text;
+        buffer.text = grown;
+        buffer.capacity = capacity;
+    }
+    std::memcpy(buffer.text, text.c_str(), text.size() + 1);
+    return buffer.text;
+}
+
+std::string LangFormatV(uint16_t id, const char* fallback, va_list args)
+{
+    const std::string format = LangText(id, fallback);
+    va_list measure;
+    va_copy(measure, args);
+    const int n = std::vsnprintf(nullptr, 0, format.c_str(), measure);
+    va_end(measure);
+    if (n <= 0)
+        return n == 0 ? std::string() : format;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format.c_str(), args);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+std::string LangFormat(uint16_t id, const char* fallback, ...)
+{
+    va_list args;
+    va_start(args, fallback);
+    std::string text = LangFormatV(id, fallback, args);
+    va_end(args);
+    return text;
 }
 
 HMENU LangLoadMenu(LPCSTR name)

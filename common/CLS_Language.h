@@ -3,6 +3,7 @@
 // main program) and falls back to its own resources for anything that library lacks.
 #pragma once
 #include <windows.h>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,10 +51,15 @@ extern CLS_Language g_Language;
 // Help file of the current language ("<prefix><abbreviation><id>.HLP"), empty before a load.
 CLS_API const char* LangGetHelpFile();
 
-// The string id from the language library, else from the module itself; null when neither
-// has it. Three buffers are handed out in turn, so a result stays valid for two more calls
-// only: callers copy what they keep.
+// The string id from the language library, else from the module itself, whole whatever its
+// length; null when neither has it. Three buffers are handed out in turn, so a result stays
+// valid for two more calls only: callers copy what they keep.
 CLS_API char* LangLoadString(uint16_t id);
+// The string id of module, whole, into out; false (out as it was) when module lacks it.
+CLS_API bool LoadWholeString(HINSTANCE module, UINT id, std::string& out);
+// The string id as LangText finds it, formatted like printf with the further arguments, whole.
+CLS_API std::string LangFormat(uint16_t id, const char* fallback, ...);
+CLS_API std::string LangFormatV(uint16_t id, const char* fallback, va_list args);
 // The string id as LangLoadString finds it, else fallback; a copy of its own, so it outlives the
 // next calls.
 inline std::string LangText(uint16_t id, const char* fallback = "")

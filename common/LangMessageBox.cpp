@@ -39,21 +39,19 @@ int CallRuntimeBox(HWND owner, const char* text, const char* caption, UINT style
 int LangMessageBox(HWND owner, uint16_t textId, uint16_t captionId, UINT style, ...)
 {
     try {
-        char text[256];
-        const char* format = LangLoadString(textId);
-        if (format == nullptr) {
+        std::string text;
+        if (LangLoadString(textId) == nullptr) {
             // A missing text still tells which one it was.
-            snprintf(text, sizeof text, "message %u", static_cast<unsigned>(textId));
+            text = "message " + std::to_string(static_cast<unsigned>(textId));
         } else {
-            std::string copy(format);  // the loader's buffers are reused by the next call
             va_list args;
             va_start(args, style);
-            vsnprintf(text, sizeof text, copy.c_str(), args);  // cut at 255 characters
+            text = LangFormatV(textId, "", args);  // whole, whatever its length
             va_end(args);
         }
         const char* captionText = LangLoadString(captionId);
         std::string caption = captionText != nullptr ? captionText : "";
-        return CallRuntimeBox(owner, text, caption.c_str(), style);
+        return CallRuntimeBox(owner, text.c_str(), caption.c_str(), style);
     } catch (...) {
         return -1;
     }

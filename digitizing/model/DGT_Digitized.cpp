@@ -247,9 +247,13 @@ int32_t ReturnThroughFirstPoint(const DGT_Line& line)
     if (!line.points)
         return -1;
     const tagFPOINT& first = line.points[0];
-    auto atFirst = [&](int32_t j) { return line.points[j].x == first.x && line.points[j].y == first.y; };
-    // Repeats of the first point at the start (a double click) or at the end (Close line twice)
-    // fold nothing in.
+    const double reach = double(kDgtCloseDistance) * double(kDgtCloseDistance);
+    auto atFirst = [&](int32_t j) {
+        const double dx = double(line.points[j].x) - first.x, dy = double(line.points[j].y) - first.y;
+        return dx * dx + dy * dy <= reach;
+    };
+    // Repeats of the first point at the start (a double click) or at the end (Close line twice,
+    // or a last click beside the first point) fold nothing in.
     int32_t from = 1;
     while (from < line.count && atFirst(from))
         ++from;
@@ -260,4 +264,46 @@ int32_t ReturnThroughFirstPoint(const DGT_Line& line)
         if (atFirst(j))
             return j;
     return -1;
+}
+
+namespace {
+
+// The side of c from the line a-b: positive on the left, negative on the right, 0 on it.
+int Side(const tagFPOINT& a, const tagFPOINT& b, const tagFPOINT& c)
+{
+    const double cross = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+bool SegmentsCross(const tagFPOINT& a, const tagFPOINT& b, const tagFPOINT& c, const tagFPOINT& d)
+{
+    return Side(a, b, c) * Side(a, b, d) < 0 && Side(c, d, a) * Side(c, d, b) < 0;
+}
+
+}  // namespace
+
+bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later)
+{
+    const int32_t n = line.points ? line.count : 0;
+    if (n < 4)
+        return false;
+    // The ring's segments: i runs from point i to point i + 1, the last one back to the first
+    // point unless the line ends there already.
+    const tagFPOINT* p = line.points;
+    const bool closed = p[n - 1].x == p[0].x && p[n - 1].y == p[0].y;
+    const int32_t segments = closed ? n - 1 : n;
+    auto end = [&](int32_t i) -> const tagFPOINT& { return p[(i + 1) % n]; };
+    for (int32_t j = 2; j < segments; ++j)
+        for (int32_t i = 0; i + 1 < j; ++i) {
+            if (i == 0 && j == segments - 1)
+                continue;  // neighbours through the first point
+            if (SegmentsCross(p[i], end(i), p[j], end(j))) {
+                if (earlier)
+                    *earlier = i;
+                if (later)
+                    *later = j;
+                return true;
+            }
+        }
+    return false;
 }

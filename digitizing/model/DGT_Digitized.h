@@ -22,8 +22,15 @@ bool HasClosedOutline(const DGT_Kus& object);
 // Whether the first `lines` lines of the set hold a line that can be the object's outline: a
 // boundary line that is not a lone drill. Without one no object is made of them.
 bool HasDigitizedOutline(const DGT_LineSet& set, int32_t lines);
-// The index of the point at which a line comes back through its own first point with other
-// points still after it, or -1 when it never does (a line that ends on its first point, or
-// repeats it at its start or end, does not). A hide's line is a ring: such a line would fold
-// what follows into it.
+// How near to its first point a line's point counts as a return to it, in table units (mils):
+// a hand on a table never lands on the same point twice.
+const float kDgtCloseDistance = 196.85f;  // 5 mm
+// The index of the point at which a line comes back to its own first point (within the close
+// distance) with other points still after it, or -1 when it never does (a line that ends at its
+// first point, or repeats it at its start or end, does not). A hide's line is a ring: such a
+// line would fold what follows into it.
 int32_t ReturnThroughFirstPoint(const DGT_Line& line);
+// Where a line taken as a ring (its last point joined to its first) crosses itself: segment
+// *later (from point *later to the next) crosses the earlier segment *earlier, the first such
+// crossing along the line; false when it crosses nowhere. Segments that only touch do not cross.
+bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later);

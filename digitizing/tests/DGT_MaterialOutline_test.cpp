@@ -15,6 +15,7 @@
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 
 #include <cmath>
+#include <memory>
 
 #include <commctrl.h>
 #include <string>
@@ -48,6 +49,25 @@ std::string TextsOf(HWND dialog)
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         all += svtest::WindowText(c) + "\n";
     return all;
+}
+
+// The material definition answered with a name and the style "Calf", `times` times at most.
+std::unique_ptr<svtest::DialogAnswerer> DefineMaterial(const char* name, int times = 1)
+{
+    return std::unique_ptr<svtest::DialogAnswerer>(new svtest::DialogAnswerer("Material definition", [name](HWND dlg) {
+        SetDlgItemTextA(dlg, IDC_DGT_NAME, name);
+        SetDlgItemTextA(dlg, IDC_DGT_STYLE, "Calf");
+        optest::ClickButton(dlg, IDOK);
+    }, 20000, times));
+}
+
+// Every word of the station (its boxes "Sarvel Digitizing") kept in told, and answered OK.
+std::unique_ptr<svtest::DialogAnswerer> KeepWords(std::vector<std::string>& told, DWORD ms)
+{
+    return std::unique_ptr<svtest::DialogAnswerer>(new svtest::DialogAnswerer("Sarvel Digitizing", [&told](HWND dlg) {
+        told.push_back(TextsOf(dlg));
+        optest::ClickButton(dlg, IDOK);
+    }, ms, 10));
 }
 
 // The operator's hand on the station: clicks on the tool window's buttons and on the table
@@ -223,6 +243,18 @@ std::vector<StoredLine> StoreAndReadBack(HN_CLS_IOKUS& record, const std::string
     return lines;
 }
 
+// The lines of each hide the station handed back, as the order manager stores and reads it.
+std::vector<std::vector<StoredLine>> HidesOf(dgttest::Call& c, const char* file)
+{
+    std::vector<std::vector<StoredLine>> hides;
+    for (int32_t k = 0; c.results[0] && k < c.areas[0].resultCount; ++k) {
+        HN_CLS_IOKUS& r = c.results[0][k];
+        if (r.pieceType == 5 && r.materialIndex == -1)
+            hides.push_back(StoreAndReadBack(r, svtest::TempDir() + "\\" + file));
+    }
+    return hides;
+}
+
 }  // namespace
 
 // The slip "Close line, then Bad without New" (the outline closed, Bad pressed while it is still
@@ -255,16 +287,9 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
         SCOPED_TRACE(row.what);
         Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
         Driver d(parent, 60000);
-        svtest::DialogAnswerer define("Material definition", [](HWND dlg) {
-            SetDlgItemTextA(dlg, IDC_DGT_NAME, "Hide 8");
-            SetDlgItemTextA(dlg, IDC_DGT_STYLE, "Calf");
-            optest::ClickButton(dlg, IDOK);
-        }, 20000);
+        const auto define = DefineMaterial("Hide 8");
         std::vector<std::string> told;
-        svtest::DialogAnswerer box("Sarvel Digitizing", [&](HWND dlg) {
-            told.push_back(TextsOf(dlg));
-            optest::ClickButton(dlg, IDOK);
-        }, 40000, 10);
+        const auto box = KeepWords(told, 40000);
         DGT_Session* s = nullptr;
         HWND main = nullptr;
         std::vector<std::string> problems;
@@ -284,7 +309,7 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
             return true;
         });
         d.steps.push_back([&] {
-            if (!box.Answered())
+            if (!box->Answered())
                 return false;
             for (Act a : row.then) {
                 switch (a) {
@@ -313,13 +338,9 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
         ASSERT_FALSE(told.empty()) << "the slip was not told";
         EXPECT_EQ(row.bad, told[0].find("no closed outline") != std::string::npos) << told[0];
         EXPECT_NE(std::string::npos, told[0].find("comes back through its first point at its point 5")) << told[0];
-        int hides = 0;
-        for (int32_t k = 0; c.results[0] && k < c.areas[0].resultCount; ++k) {
-            HN_CLS_IOKUS& r = c.results[0][k];
-            if (r.pieceType != 5 || r.materialIndex != -1)
-                continue;
-            ++hides;
-            const std::vector<StoredLine> lines = StoreAndReadBack(r, svtest::TempDir() + "\\slip.mth");
+        const std::vector<std::vector<StoredLine>> stored = HidesOf(c, "slip.mth");
+        const int hides = int(stored.size());
+        for (const std::vector<StoredLine>& lines : stored) {
             ASSERT_EQ(2u, lines.size());
             EXPECT_EQ(1, lines[0].kind) << "the boundary first";
             EXPECT_EQ(2, lines[0].throughFirst) << "the boundary passes its first point at its ends only";
@@ -340,5 +361,162 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
             EXPECT_EQ(0, hides) << "a refused hide was handed back";
             EXPECT_GE(told.size(), 2u) << "the second finish was refused without a word";
         }
+    }
+}
+
+// A hand on a table never lands on the same point twice: the outline's last click beside its
+// first point (exact, 1 px, 2 px, 3 mm off) instead of Close line, then Bad without a new line
+// and the bad zone, Close line, finished; and an outline drawn as an hourglass. By real clicks,
+// then Return and save: each ends in the hide that was meant or in a refusal in words and no
+// hide, never in a boundary that runs through the zone or crosses itself.
+TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedInWords)
+{
+    // Screen offsets from a third of the window's width and half its height.
+    const std::vector<POINT> outline = {{0, 0}, {200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> hourglass = {{0, 0}, {200, 150}, {200, 0}, {0, 150}};
+    const std::vector<POINT> hourglassRest = {{200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> zone = {{50, 40}, {90, 40}, {70, 80}};
+    enum Kind { Points, Beside, Cls, Bnd, Bad, Del, New, Mat };
+    struct Act {
+        Kind kind;
+        std::vector<POINT> points;  // Points only
+    };
+    const auto pts = [](const std::vector<POINT>& p) { return Act{Points, p}; };
+    const Act beside{Beside, {}}, cls{Cls, {}}, bnd{Bnd, {}}, bad{Bad, {}}, del{Del, {}}, nl{New, {}}, mat{Mat, {}};
+    const struct Row {
+        const char* what;
+        double besideMm;  // how far the click beside the first point lies (pixels when negative)
+        // Runs of the operator's acts; each run but the last ends in a word of the station.
+        std::vector<std::vector<Act>> runs;
+        const char* first;     // what the first word says
+        bool stored;           // the last run stores the hide (else it is refused in words)
+        int boundaryPoints;    // of the stored hide
+    } rows[] = {
+        {"exact, then as the station says", -0.0,
+         {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 5},
+        {"1 px off, then as the station says", -1,
+         {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+        {"2 px off, then Bnd only", -2,
+         {{pts(outline), beside, bad, pts(zone), cls, mat}, {bnd, mat}},
+         "comes back through its first point at its point 5, and 4 more points follow it", false, 0},
+        {"2 px off, then as the station says", -2,
+         {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+        {"3 mm off, then as the station says", 3,
+         {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+        {"hourglass, then on as before", 0,
+         {{pts(hourglass), cls, nl}, {bad, pts(zone), cls, mat}},
+         "crosses itself: its segment from point 1 crosses its segment from point 3", false, 0},
+        {"hourglass, then as the station says", 0,
+         {{pts(hourglass), cls, nl}, {del, del, del, del, pts(hourglassRest), cls, nl, bad, pts(zone), mat}},
+         "crosses itself: its segment from point 1 crosses its segment from point 3", true, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+        // The demo's table of 1600 x 1000 mm (mils), so that a pixel is as far on the table as the
+        // operator's hand is off.
+        for (auto& size : c.sizes) {
+            size[0] = 62992;
+            size[1] = 39370;
+        }
+        Driver d(parent, 90000);
+        const auto define = DefineMaterial("Hide 9", 3);
+        // A station that took a wrong hide asks at the end whether to keep the nest: No.
+        svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 90000);
+        std::vector<std::string> told;
+        const auto box = KeepWords(told, 60000);
+        DGT_Session* s = nullptr;
+        HWND main = nullptr;
+        std::vector<std::string> problems;
+        const Hand hand{s, main, problems};
+        int besidePx = 0;
+        const auto act = [&](const Act& a) {
+            switch (a.kind) {
+            case Points: hand.Table(a.points); break;
+            case Beside: hand.Table({{-besidePx, besidePx}}); break;
+            case Cls: hand.Click(dgt::CMD_CLOSE_LINE); break;
+            case Bnd: hand.Click(dgt::CMD_MAT_BOUNDARY); break;
+            case Bad: hand.Click(dgt::CMD_MAT_BAD); break;
+            case Del: hand.Click(dgt::CMD_DELETE_POINT); break;
+            case New: hand.Click(dgt::CMD_MAT_NEW_LINE); break;
+            case Mat: hand.Click(dgt::CMD_NEW_MATERIAL); break;
+            }
+        };
+        d.steps.push_back([&] { return hand.NewMaterial(); });
+        d.steps.push_back([&] {
+            if (!s->lines || !s->lines->active)
+                return false;
+            const DGT_View* v = s->layout->GetView(s->key);
+            const double milsPerPixel = v ? std::fabs(v->DevToWorldXF(100) - v->DevToWorldXF(0)) / 100 : 0;
+            besidePx = row.besideMm <= 0 ? int(-row.besideMm)
+                                         : int(std::lround(row.besideMm * 39.37 / std::sqrt(2.0) / milsPerPixel));
+            // The click beside lies within the station's close distance, yet off the first point.
+            if (std::sqrt(2.0) * besidePx * milsPerPixel > 196.0 || (row.besideMm > 0 && besidePx < 1))
+                problems.push_back("the click beside the first point lies " +
+                                   std::to_string(std::sqrt(2.0) * besidePx * milsPerPixel / 39.37) + " mm off");
+            return true;
+        });
+        // A word that does not come is waited for ten seconds, then the run goes on without it.
+        DWORD wordUntil = 0;
+        const auto waitWords = [&](size_t n) {
+            if (told.size() >= n)
+                return true;
+            if (!wordUntil)
+                wordUntil = GetTickCount() + 10000;
+            return GetTickCount() > wordUntil;
+        };
+        for (size_t k = 0; k < row.runs.size(); ++k) {
+            d.steps.push_back([&, k] {
+                if (!waitWords(k))
+                    return false;  // the word that ended the run before
+                wordUntil = 0;
+                svtest::PumpMessages(100);
+                for (const Act& a : row.runs[k])
+                    act(a);
+                return true;
+            });
+        }
+        d.steps.push_back([&] {
+            if (!waitWords(row.runs.size() - (row.stored ? 1 : 0)))
+                return false;
+            svtest::PumpMessages(200);
+            if (s->lines->active == row.stored)
+                problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
+            svtest::SaveScreenshot(row.stored ? "dgt_material_beside_stored" : "dgt_material_beside_refused");
+            hand.Click(dgt::CMD_SAVE_RETURN, false);
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut);
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+        if (told.empty()) {
+            ADD_FAILURE() << "the slip was not told";
+            continue;
+        }
+        EXPECT_NE(std::string::npos, told[0].find(row.first)) << told[0];
+        EXPECT_EQ(row.runs.size() - (row.stored ? 1 : 0), told.size()) << "words of the station";
+        const std::vector<std::vector<StoredLine>> stored = HidesOf(c, "beside.mth");
+        const int hides = int(stored.size());
+        for (const std::vector<StoredLine>& lines : stored) {
+            if (lines.size() != 2u) {
+                ADD_FAILURE() << "the hide has " << lines.size() << " lines, not a boundary and a bad zone";
+                continue;
+            }
+            EXPECT_EQ(1, lines[0].kind) << "the boundary first";
+            EXPECT_EQ(row.boundaryPoints, lines[0].points);
+            EXPECT_EQ(2, lines[0].throughFirst) << "the boundary passes its first point at its ends only";
+            EXPECT_EQ(3, lines[1].kind) << "then the bad zone";
+            EXPECT_EQ(4, lines[1].points) << "the zone's three points, closed";
+            EXPECT_GT(lines[1].area, 0);
+            // A 200 x 150 pixel outline (with a sliver where the last click missed the first point)
+            // and a zone of 40 x 40 / 2.
+            EXPECT_NEAR(lines[0].area / lines[1].area, (200.0 * 150) / (40.0 * 40 / 2), 0.5);
+        }
+        EXPECT_EQ(row.stored ? 1 : 0, hides) << (row.stored ? "no hide was handed back" : "a refused hide was handed back");
     }
 }

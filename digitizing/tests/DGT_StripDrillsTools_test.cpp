@@ -11,6 +11,7 @@
 //   smaller.
 #include "digitizing/tests/EntryFixture.h"
 #include "digitizing/tests/ShownPicture.h"
+#include "digitizing/tests/SheetClicks.h"
 #include "digitizing/tests/PieceDefinition.h"
 #include "digitizing/window/DigitMenu.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
@@ -110,24 +111,7 @@ TEST_F(StripDrillsTools, TheStripsCellsFirstPointsOptionsOkAndTheToolWindow)
     svtest::DialogAnswerer sheet("Digitize options", [&](HWND dlg) {
         ++sheets;
         if (sheets == 2) {
-            const HWND tabs = PropSheet_GetTabControl(dlg);
-            for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
-                char text[64] = {};
-                TCITEMA item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = text;
-                item.cchTextMax = sizeof text;
-                SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-                if (std::string(text) == "View")
-                    PropSheet_SetCurSel(dlg, nullptr, i);
-            }
-            svtest::PumpMessages(100);
-            HWND page = PropSheet_GetCurrentPageHwnd(dlg);
-            HWND box = page ? GetDlgItem(page, IDC_VIEW_POINTS) : nullptr;
-            if (box) {
-                RECT r = ScreenRect(box);
-                svtest::InputClick(r.left + 6, (r.top + r.bottom) / 2);
-            }
+            dgttest::ClickDrawPoint(dlg);
         }
         const POINT ok = Middle(ScreenRect(GetDlgItem(dlg, IDOK)));
         svtest::InputClick(ok.x, ok.y);

@@ -76,24 +76,41 @@ const char* const kReturnsThroughFirst =
     "line back its kind (\"Material boundary line\" for the outline) if it lost it, start the next line with \"Material new line\", choose that line's kind "
     "and digitize its points; then finish the material.";
 
-// A hide's line that comes back through its first point and goes on is refused in words, with
-// what undoes it; the first of the first `lines` lines of the set, or the current one when
-// `lines` is -1. True when one was refused. Without a boundary line among them that is said
-// first.
+const char* const kCrossesItself =
+    "Line %d of the material crosses itself: its segment from point %d crosses its segment from point %d, so the "
+    "hide would take a wrong area.\r\nThe material stays open with its points: take the points away with \"Delete "
+    "last digitized point\" back to point %d, digitize the rest of the line again so that it does not cross "
+    "itself, close it and go on; then finish the material.";
+
+// What is wrong with a hide's line, in words: it comes back to its first point and goes on, or
+// it crosses itself. Empty when the line is sound.
+std::string HideLineFault(const DGT_Line& line, int32_t number)
+{
+    const int32_t at = ReturnThroughFirstPoint(line);
+    if (at >= 0) {
+        const int32_t after = line.count - 1 - at;
+        return LangFormat(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst, int(number), int(at + 1), int(after), int(after));
+    }
+    int32_t earlier = 0, later = 0;
+    if (FindSelfCrossing(line, &earlier, &later))
+        return LangFormat(IDS_DGT_LINE_CROSSES, kCrossesItself, int(number), int(earlier + 1), int(later + 1),
+                          int(earlier + 1));
+    return std::string();
+}
+
+// A hide's line that comes back to its first point and goes on, or that crosses itself, is
+// refused in words, with what undoes it; the first of the first `lines` lines of the set, or
+// the current one when `lines` is -1. True when one was refused. Without a boundary line among
+// them that is said first.
 bool RefuseReturningLine(HWND window, DGT_Session& s, int32_t lines, bool noOutline)
 {
     const DGT_LineSet& set = *s.lines;
     const int32_t from = lines < 0 ? set.currentLine : 0;
     const int32_t to = lines < 0 ? set.currentLine + 1 : std::min(lines, set.lineCapacity);
     for (int32_t i = std::max(from, 0); i < to && i < set.lineCapacity; ++i) {
-        const int32_t at = ReturnThroughFirstPoint(set.lines[i]);
-        if (at < 0)
+        std::string said = HideLineFault(set.lines[i], i + 1);
+        if (said.empty())
             continue;
-        const int32_t after = set.lines[i].count - 1 - at;
-        char text[900];
-        snprintf(text, sizeof text, LangText(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst).c_str(), int(i + 1),
-                 int(at + 1), int(after), int(after));
-        std::string said = text;
         if (noOutline) {
             const std::string first = LangText(IDS_DGT_NO_OUTLINE_LINE, "The material has no closed outline: no boundary line.");
             said = first + "\r\n" + said;
@@ -492,12 +509,11 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         Invalidate(window);
         if (made && !material && !HasClosedOutline(*made)) {
             // Said now, as the import would say it when it leaves the piece out.
-            char text[400];
-            snprintf(text, sizeof text,
-                     LangText(20040, "%s: no closed outline\r\nThe piece is kept, but the import takes no piece "
-                                     "whose outline is open: end the outline with Close line before the piece is "
-                                     "finished.").c_str(),
-                     s.objectName);
+            const std::string text =
+                LangFormat(20040, "%s: no closed outline\r\nThe piece is kept, but the import takes no piece "
+                                  "whose outline is open: end the outline with Close line before the piece is "
+                                  "finished.",
+                           s.objectName);
             s.modal = 1;
             Box(window, s, text, LangText(20000, "Manual Digitizing"), MB_OK | MB_ICONEXCLAMATION);
             s.modal = 0;
@@ -516,8 +532,8 @@ void NewLine(HWND window, DGT_Session& s)
         MessageBeep(0xFFFFFFFF);
         return;
     }
-    // A hide's line that comes back through its first point and goes on stays the current
-    // line, for its points to be taken away.
+    // A hide's line that comes back to its first point and goes on, or that crosses itself,
+    // stays the current line, for its points to be taken away.
     if (set.materialMode && RefuseReturningLine(window, s, -1, false))
         return;
     // A line of one point is dropped, unless that point is a drill: a hole of its own.

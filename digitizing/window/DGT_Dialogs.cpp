@@ -126,11 +126,10 @@ const TextKind kTextKinds[] = {
 // language counts only when its resources come from another library.
 std::string TextKindLabel(const TextKind& k)
 {
-    char buffer[128];
+    std::string text;
     const HINSTANCE resources = g_Language.IsLoaded() ? g_Language.GetResourceModule() : nullptr;
-    if (resources && resources != HN_ModuleInstance() &&
-        LoadStringA(resources, k.stringId, buffer, sizeof buffer) > 0)
-        return buffer;
+    if (resources && resources != HN_ModuleInstance() && LoadWholeString(resources, k.stringId, text))
+        return text;
     return k.label;
 }
 

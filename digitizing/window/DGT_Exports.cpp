@@ -198,12 +198,9 @@ void Restore(const HandDgtRestore& r)
         log_debug("LoadDGT->refused, %s", unsound.c_str());
         DGT_Session* active = g_DgtSessions.GetActive();
         if (active && active->mainWindow && IsWindow(active->mainWindow)) {
-            char format[120], caption[80];
-            HN_String(3770, "The restored nest was refused: %s", format, sizeof format);
-            HN_String(1001, "Manual Nesting", caption, sizeof caption);
-            char said[320];
-            snprintf(said, sizeof said, format, unsound.c_str());
-            MessageBoxA(active->mainWindow, said, caption, MB_OK | MB_ICONEXCLAMATION);
+            const std::string said = LangFormat(3770, "The restored nest was refused: %s", unsound.c_str());
+            const std::string caption = LangText(1001, "Manual Nesting");
+            MessageBoxA(active->mainWindow, said.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
         return;
     }

@@ -117,6 +117,12 @@ void OpenPieceMenuListing(DGT_Session& s, int32_t listed)
         s.work->menuObjectCount = listed;
 }
 
+// A menu shown by its own style: a child menu in a hidden window is shown all the same.
+bool Shown(HWND menu)
+{
+    return menu && IsWindow(menu) && (GetWindowLongA(menu, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 int32_t Listed(const DGT_Session& s)
 {
     return s.work ? s.work->menuObjectCount : 0;
@@ -140,6 +146,10 @@ void SettingsChanged(DGT_Session& s)
     } else if (!CalibrationSession(s) && NormalView(s)) {
         DGT_Session* p = s.partnerKey ? dgt::FindSide(s.partnerKey) : nullptr;
         const int32_t listed = Listed(s), partnerListed = p ? Listed(*p) : 0;
+        // Each side's menu comes back as it was: there, and shown, or hidden (the side that is not
+        // active hides its menu).
+        const bool had = dgt::PieceMenu(s) != nullptr, partnerHad = p && dgt::PieceMenu(*p);
+        const bool shown = Shown(dgt::PieceMenu(s)), partnerShown = p && Shown(dgt::PieceMenu(*p));
         dgt::DestroyPieceMenu(s);
         if (MenuInArea(s) || !s.secondScreen || !p)
             OpenPieceMenuListing(s, listed);
@@ -153,12 +163,17 @@ void SettingsChanged(DGT_Session& s)
             LinkMenuHosts(s, *p);
             dgt::DestroyPieceMenu(s);
             dgt::DestroyPieceMenu(*p);
-            if (MenuInArea(s) || !s.secondScreen)
+            if (had || MenuInArea(s) || !s.secondScreen)
                 OpenPieceMenuListing(s, listed);
-            if (MenuInArea(*p) || p->secondScreen)
+            if (partnerHad || MenuInArea(*p) || p->secondScreen)
                 OpenPieceMenuListing(*p, partnerListed);
             Resize(s);
             Resize(*p);
+            // The menus are made again hidden.
+            if (shown)
+                ShowAndUpdate(dgt::PieceMenu(s), SW_SHOW);
+            if (partnerShown)
+                ShowAndUpdate(dgt::PieceMenu(*p), SW_SHOW);
             dgt::RefreshTools(*p);
         }
         s.realSizeInMenu = uint8_t(o->system.RealPSM ? 1 : 0);

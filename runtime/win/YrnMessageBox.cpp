@@ -41,12 +41,13 @@ struct BoxParams {
     int defaultId;
 };
 
-// Pixel size of a text drawn with font (explicit line breaks, no word wrap).
-SIZE Measure(HDC dc, HFONT font, const char* text)
+// Pixel size of a text drawn with font (explicit line breaks; with a width, lines broken
+// between words at that width as well).
+SIZE Measure(HDC dc, HFONT font, const char* text, int width = 0)
 {
-    RECT r = {0, 0, 0, 0};
+    RECT r = {0, 0, width, 0};
     HGDIOBJ previous = SelectObject(dc, font);
-    DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_LEFT | DT_NOCLIP);
+    DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_LEFT | DT_NOCLIP | (width > 0 ? DT_WORDBREAK : 0));
     SelectObject(dc, previous);
     SIZE s = {r.right - r.left, r.bottom - r.top};
     return s;
@@ -244,6 +245,11 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
             return -1;
         sv::ScopedFont bold(CreateFontA(-8, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
         textSize = Measure(dc, bold.Get(), text);
+        // A long text is broken between words to stay on the screen (the static control breaks
+        // it the same way), as wide as five eighths of the screen at most.
+        const int widest = GetSystemMetrics(SM_CXSCREEN) * 5 / 8;
+        if (widest > 0 && textSize.cx > widest)
+            textSize = Measure(dc, bold.Get(), text, widest);
         captionSize = Measure(dc, bold.Get(), caption);
         buttonSize = Measure(dc, bold.Get(), nine.c_str());
         ReleaseDC(desktop, dc);

@@ -291,7 +291,7 @@ TEST_F(MessageBoxTest, LanguageMessageBoxFormatsItsResourceText)
         uint16_t text;
         std::string expected;
     };
-    std::string big(400, 'z');
+    std::string big(1400, 'z');
     std::string text, caption;
     auto read = [&](HWND b) {
         text = svtest::WindowText(GetDlgItem(b, 59999));
@@ -308,7 +308,7 @@ TEST_F(MessageBoxTest, LanguageMessageBoxFormatsItsResourceText)
         svtest::DialogAnswerer answer(nullptr, read);
         EXPECT_EQ(IDOK, LangMessageBox(owner, 502, 501, MB_OK, big.c_str()));
     }
-    EXPECT_EQ(std::string(255, 'z'), text);  // cut, not overrun
+    EXPECT_EQ(big, text);  // whole, whatever its length
     {
         svtest::DialogAnswerer answer(nullptr, read);
         EXPECT_EQ(IDOK, LangMessageBox(nullptr, 999, 998, MB_OK));  // no owner: the desktop's centre
