@@ -386,10 +386,13 @@ private:
     void TakeChangeInfo(const char* head);
     // Changes waiting for the tags that have not taken them yet.
     static constexpr size_t kMaxPending = 4096;
+    // Each as a slot of the ring (the record 16 bytes in); the room stays laid out when they are
+    // let go (its size is that room, the records' count tells how much of it holds changes).
     std::vector<char> m_pendingBytes;
     std::vector<uint32_t> m_pendingRecs;
     uint64_t m_pendingFirst = 0;  // the place of the first one
     uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
+    size_t PendingSlot() const { return 20 + size_t(m_recordLength); }
     void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
     void RebuildLater();
     void BuildAll(CLS_DbIndex& index, const char* records, uint32_t count);  // the index's tags, now

@@ -970,24 +970,32 @@ bool CLS_DbTable::ApplyLog(const char* head)
         Get32(head + kChangedForOffset) != changes || !OpenLog(false))
         return false;
     const int error = m_context->Error();
-    const size_t slot = 20 + size_t(m_recordLength);
-    std::vector<char>& ring = m_ringBuffer;  // kept: a station behind reads it again and again
-    if (ring.capacity() < size_t(kLogSlots) * slot) {
-        ring.resize(size_t(kLogSlots) * slot);  // the whole ring's room, touched once
-        m_ringChanges.reserve(kLogSlots);
+    const size_t slot = PendingSlot();
+    // The slots are read straight into the room of the waiting changes (each waiting change is
+    // kept as a slot of the ring) and checked there: the changes are copied once. Appends among
+    // the changes, or changes past that room, go through a buffer of their own.
+    const bool direct = m_index && Get32(head + 4) == m_count && m_pendingRecs.size() + behind <= kMaxPending &&
+                        m_pendingBytes.size() >= (m_pendingRecs.size() + behind) * slot;
+    char* ring;
+    if (direct) {
+        ring = m_pendingBytes.data() + m_pendingRecs.size() * slot;
+    } else {
+        std::vector<char>& buffer = m_ringBuffer;  // kept: a station behind reads it again and again
+        if (buffer.size() < size_t(kLogSlots) * slot)
+            buffer.resize(size_t(kLogSlots) * slot);  // the whole ring's room, touched once
+        ring = buffer.data();
     }
-    ring.resize(size_t(behind) * slot);
     const uint32_t first = (m_changes + 1) % kLogSlots;
     const uint32_t run = std::min(behind, kLogSlots - first);
-    bool ok = ReadLog(uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
+    bool ok = ReadLog(uint64_t(first) * slot, ring, uint32_t(run * slot)) == 0;
     if (ok && behind > run)
-        ok = ReadLog(0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
+        ok = ReadLog(0, ring + run * slot, uint32_t((behind - run) * slot)) == 0;
     for (uint32_t i = 0; ok && i < behind; ++i) {
-        const char* e = ring.data() + i * slot;
+        const char* e = ring + i * slot;
         ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
              Get32(e + 12) == m_recordLength && SlotSum(e, slot - 4) == Get32(e + slot - 4);
     }
-    ok = ok && Get32(ring.data() + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    ok = ok && Get32(ring + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
     if (ok) {
         // The ring is this table's: its stamps lead from the one this station last saw to the
         // one the header holds now.
@@ -1009,16 +1017,19 @@ bool CLS_DbTable::ApplyLog(const char* head)
     if (ok && Get32(head + 4) != m_count)
         ok = SyncNewRecords() == 0;
     for (uint32_t i = 0; ok && i < behind; ++i)
-        ok = Get32(ring.data() + i * slot + 8) <= m_count;
+        ok = Get32(ring + i * slot + 8) <= m_count;
     if (!ok) {
         m_context->SetError(error);
         return false;
     }
-    if (m_index) {
+    if (direct) {
+        for (uint32_t i = 0; i < behind; ++i)
+            m_pendingRecs.push_back(Get32(ring + i * slot + 8));
+    } else if (m_index) {
         std::vector<std::pair<const char*, uint32_t>>& changed = m_ringChanges;
         changed.resize(behind);
         for (uint32_t i = 0; i < behind; ++i)
-            changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
+            changed[i] = {ring + i * slot + 16, Get32(ring + i * slot + 8)};
         Queue(changed.data(), changed.size());
     }
     TakeChangeInfo(head);
@@ -1095,15 +1106,15 @@ void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t 
         for (auto& t : m_index->m_tags)
             if (t->m_seen != end)
                 t->m_stale = true;
-        m_pendingBytes.clear();
         m_pendingRecs.clear();
         m_pendingFirst = end;
     }
-    const size_t n = m_recordLength;
-    const size_t at = m_pendingBytes.size();
-    m_pendingBytes.resize(at + count * n);
+    const size_t slot = PendingSlot();
+    const size_t at = m_pendingRecs.size();
+    if (m_pendingBytes.size() < (at + count) * slot)
+        m_pendingBytes.resize(std::max(kMaxPending, at + count) * slot);
     for (size_t i = 0; i < count; ++i) {
-        memcpy(m_pendingBytes.data() + at + i * n, changes[i].first, n);
+        memcpy(m_pendingBytes.data() + (at + i) * slot + 16, changes[i].first, m_recordLength);
         m_pendingRecs.push_back(changes[i].second);
     }
 }
@@ -1114,7 +1125,6 @@ void CLS_DbTable::RebuildLater()
     if (!m_index)
         return;
     m_pendingFirst = PendingEnd();
-    m_pendingBytes.clear();
     m_pendingRecs.clear();
     for (auto& t : m_index->m_tags)
         t->m_stale = true;
@@ -1126,11 +1136,11 @@ void CLS_DbTable::BuildAll(CLS_DbIndex& index, const char* records, uint32_t cou
     m_pendingFirst = PendingEnd();
     // The room of the waiting changes laid out now, its memory touched once (not at a change
     // another station made).
-    if (m_pendingRecs.capacity() < kMaxPending) {
-        m_pendingBytes.resize(kMaxPending * size_t(m_recordLength));
+    if (m_pendingRecs.capacity() < kMaxPending)
         m_pendingRecs.resize(kMaxPending);
-    }
-    m_pendingBytes.clear();
+    m_ringChanges.reserve(kLogSlots);
+    if (m_pendingBytes.size() < kMaxPending * PendingSlot())
+        m_pendingBytes.resize(kMaxPending * PendingSlot());
     m_pendingRecs.clear();
     for (auto& t : index.m_tags) {
         t->Build(records, count, m_recordLength);
@@ -1160,7 +1170,7 @@ int CLS_DbTable::CatchUp(CLS_DbTag& t)
         std::vector<std::pair<const char*, uint32_t>>& changes = m_ringChanges;
         changes.resize(m_pendingRecs.size() - from);
         for (size_t i = from; i < m_pendingRecs.size(); ++i)
-            changes[i - from] = {m_pendingBytes.data() + i * m_recordLength, m_pendingRecs[i]};
+            changes[i - from] = {m_pendingBytes.data() + i * PendingSlot() + 16, m_pendingRecs[i]};
         t.ChangeMany(changes.data(), changes.size());
     }
     t.m_seen = end;
@@ -1170,7 +1180,6 @@ int CLS_DbTable::CatchUp(CLS_DbTag& t)
         all = all && !other->m_stale && other->m_seen == end;
     if (all) {
         m_pendingFirst = end;
-        m_pendingBytes.clear();
         m_pendingRecs.clear();
     }
     return 0;
