@@ -472,6 +472,21 @@ protected:
         });
     }
 
+    // A click on Start of the open cutting dialog, then the wait for the cut's end.
+    void StartTheCut()
+    {
+        Step([this] {
+            if (HWND c = CutDialog())
+                ClickControlAt(GetDlgItem(c, IDC_CUT_START));
+            return true;
+        });
+        WaitStep(30000, [] {
+            HWND c = CutDialog();
+            return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+                   IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
+        }, "the click on Start cut nothing");
+    }
+
     // The steps in the station's loop, the station closed at their end (its nest may hold a
     // piece: the window goes as a crash of the order manager would close it).
     void RunTheStation(stationtest::ShownArea& run)
@@ -921,16 +936,7 @@ TEST_F(CutFromTheStation, EveryQuestionOfTheNestIsDrawnOnTheScreen)
     Key(VK_F9);
     question("cut_again", "Sarvel Nesting", 59999, IDYES);
     WaitStep(10000, [] { return CutDialog() != nullptr; }, "Yes to cutting again opened no cutting dialog");
-    Step([this] {
-        if (HWND c = CutDialog())
-            ClickControlAt(GetDlgItem(c, IDC_CUT_START));
-        return true;
-    });
-    WaitStep(30000, [] {
-        HWND c = CutDialog();
-        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
-               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
-    }, "the click on Start cut nothing");
+    StartTheCut();
     Step([this] {
         if (HWND c = CutDialog())
             ClickControlAt(GetDlgItem(c, IDC_CUT_EXIT));
@@ -999,16 +1005,7 @@ TEST_F(CutFromTheStation, F9NamesAPieceWithInnerContoursBeyondItsOutline)
         return true;
     });
     WaitStep(10000, [] { return CutDialog() != nullptr; }, "F9 opened no cutting dialog");
-    Step([this] {
-        if (HWND c = CutDialog())
-            ClickControlAt(GetDlgItem(c, IDC_CUT_START));
-        return true;
-    });
-    WaitStep(30000, [] {
-        HWND c = CutDialog();
-        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
-               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
-    }, "the click on Start cut nothing");
+    StartTheCut();
     std::string hpgl;
     Step([&] {
         hpgl = svtest::ReadFileBytes(plot);
