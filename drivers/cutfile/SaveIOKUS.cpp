@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -439,7 +440,67 @@ bool AllFinite(const CLS_IOKUS& k)
     return true;
 }
 
-int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
+// True when a closed chain of the piece's lines after its boundary (pen-down runs, each starting
+// where the one before ended) encloses more than the boundary (beyond the rounding of equal
+// shapes): a drawing read back takes the largest closed chain for the piece, so the piece would
+// come back as another one.
+bool LargerChainInside(const CLS_IOKUS& k)
+{
+    const uint32_t b = std::min(k.outlineBoundaryCount, k.outlineCount);
+    if (!k.outline || b < 3 || b >= k.outlineCount)
+        return false;
+    const tagAPOINT* P = k.outline;
+    auto sum = [P](uint32_t from, uint32_t to) {  // twice the signed area of the run from..to
+        double a = 0.0;
+        for (uint32_t i = from; i < to; ++i)
+            a += (double(P[i + 1].x) - P[i].x) * (double(P[i + 1].y) + P[i].y);
+        return a;
+    };
+    auto meets = [P](uint32_t i, uint32_t j) {
+        return std::fabs(P[i].x - P[j].x) <= 1.0f && std::fabs(P[i].y - P[j].y) <= 1.0f;
+    };
+    const double boundary = std::fabs(sum(0, b - 1) + (double(P[0].x) - P[b - 1].x) * (double(P[0].y) + P[b - 1].y));
+    auto line = [P](uint32_t i) { return !P[i].atr.IsDrill() && !P[i].atr.IsText(); };
+    uint32_t chainStart = 0;
+    double chain = 0.0;
+    bool inChain = false;
+    for (uint32_t i = b; i < k.outlineCount;) {
+        if (!line(i)) {
+            inChain = false;
+            ++i;
+            continue;
+        }
+        uint32_t e = i;
+        while (e + 1 < k.outlineCount && P[e + 1].atr.IsPen() && line(e + 1))
+            ++e;
+        if (e == i) {
+            ++i;
+            continue;
+        }
+        if (!inChain || !meets(i, i - 1)) {
+            chainStart = i;
+            chain = 0.0;
+        } else {
+            chain += (double(P[i].x) - P[i - 1].x) * (double(P[i].y) + P[i - 1].y);
+        }
+        inChain = true;
+        chain += sum(i, e);
+        if (meets(e, chainStart) && std::fabs(chain) > boundary * 1.001)
+            return true;
+        i = e + 1;
+    }
+    return false;
+}
+
+std::string PieceLabel(const CLS_IOKUS& k)
+{
+    std::string t = k.name1 && *k.name1 ? k.name1 : "?";
+    if (k.name2 && *k.name2)
+        t += std::string(" ") + k.name2;
+    return t;
+}
+
+int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces, std::string* named)
 {
     if (!pieces || pieces->GetCount() == 0 || !pieces->GetAt(0))
         return DXFEXPORT_EMPTY;
@@ -450,6 +511,16 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
     for (const CLS_IOKUS& k : *pieces)
         if (!AllFinite(k))
             return DXFEXPORT_RANGE;
+    // A piece that would read back as another one is named, and nothing is written.
+    std::string larger;
+    for (const CLS_IOKUS& k : *pieces)
+        if (LargerChainInside(k))
+            larger += (larger.empty() ? "" : ", ") + PieceLabel(k);
+    if (!larger.empty()) {
+        if (named)
+            *named = larger;
+        return DXFEXPORT_INSIDE_LARGER;
+    }
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
     sv::TempFileBeside temp(file);
@@ -481,10 +552,12 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
 
 }  // namespace
 
-int SaveIOKUS(const char* file, MK_LIST<CLS_IOKUS>* pieces)
+int SaveIOKUS(const char* file, MK_LIST<CLS_IOKUS>* pieces, std::string* named)
 {
+    if (named)
+        named->clear();
     try {
-        return Export(file, pieces);
+        return Export(file, pieces, named);
     } catch (...) {
         return DXFEXPORT_WRITE;
     }

@@ -18,6 +18,8 @@ enum : int {
     DXFEXPORT_WRITE = -2,   // a write failed; the former file (if any) is unchanged
     DXFEXPORT_EMPTY = -3,   // no pieces given
     DXFEXPORT_RANGE = -4,   // a piece holds a point that is not a finite number; nothing written
+    DXFEXPORT_INSIDE_LARGER = -5,  // a piece's inner contour encloses more than its outline: read
+                                   // back it would be taken for the piece; nothing written
 };
 
 // Layer slots of the export and their keys in DXFLAYER.TBL.
@@ -84,5 +86,6 @@ DRIVERS_API int DxfWriteMetricHeader(FILE* fp);
 DRIVERS_API void DxfMakeUnique(char block[32], std::set<std::string>& used);
 
 // Writes the pieces to `file` (replaced as a whole only when everything was written). The layer
-// table DXFLAYER.TBL is taken from the program's folder.
-DRIVERS_API int SaveIOKUS(const char* file, MK_LIST<CLS_IOKUS>* pieces);
+// table DXFLAYER.TBL is taken from the program's folder. With DXFEXPORT_INSIDE_LARGER, `named`
+// (when given) gets the names of those pieces, separated by ", ".
+DRIVERS_API int SaveIOKUS(const char* file, MK_LIST<CLS_IOKUS>* pieces, std::string* named = nullptr);

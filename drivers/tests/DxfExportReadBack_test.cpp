@@ -477,3 +477,73 @@ TEST(DxfExports, ConversionOfNoPieceKeepsTheFormerDrawing)
     MK_LIST<CLS_IOKUS> none;
     EXPECT_EQ(DXFEXPORT_EMPTY, SaveIOKUS(out.c_str(), &none)) << "as the piece export";
 }
+
+// A piece whose drawing holds an inner contour that encloses more than its outline (an outline
+// drawn twice, the larger copy a seam allowance left on another pen): the piece export wrote it
+// and the Normal-mode import took the larger contour for the piece, four times its area, without
+// a word. The export now names such a piece and writes nothing (the former drawing stays); a
+// piece whose contours lie within its outline, or beside it, reads back as it is. The conversion
+// of a cut file takes the outline as the file's reader does (in a CUT file the largest closed
+// contour), so its drawing reads back as the reader reads the piece.
+TEST(DxfExports, APieceWhoseInnerContourIsLargerIsNamedAndNotWrittenAsAnother)
+{
+    auto rectangle = [](float x, float y, float w, float h, int pen, std::vector<tagAPOINT>& to) {
+        const float xs[] = {x, x + w, x + w, x, x}, ys[] = {y, y, y + h, y + h, y};
+        for (int i = 0; i < 5; ++i)
+            to.push_back(tagAPOINT(xs[i], ys[i], drvtest::Atr(pen, i > 0)));
+    };
+    const float mm = float(kUnitsPerMm);
+    const struct Row {
+        const char* what;
+        float x, y, w, h;  // the inner contour, mm, the outline being 100 x 60 mm at 0, 0
+        bool named;
+    } rows[] = {
+        {"a hole inside", 20, 20, 30, 20, false},
+        {"a contour around the outline", -50, -30, 200, 120, true},
+        {"a contour of the outline's size beside it", 120, 0, 100, 60, false},
+    };
+    const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\dxflarger.dxf";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<tagAPOINT> pts;
+        rectangle(0, 0, 100 * mm, 60 * mm, 1, pts);
+        rectangle(row.x * mm, row.y * mm, row.w * mm, row.h * mm, 2, pts);
+        rectangle(60 * mm, 30 * mm, 10 * mm, 10 * mm, 2, pts);  // a small window
+        CLS_IOKUS k;
+        k.SetName("Collar", "7", "M", "STYLE", nullptr, "STYLE.CUT");
+        k.SetPoints(pts.data(), uint32_t(pts.size()), uint32_t(pts.size()));
+        k.outlineBoundaryCount = 5;
+        k.boundaryBox = FRECT(0.0f, 60 * mm, 100 * mm, 0.0f);
+        k.fullBox = FRECT(std::min(0.0f, row.x * mm), std::max(60.0f, row.y + row.h) * mm,
+                          std::max(100.0f, row.x + row.w) * mm, std::min(0.0f, row.y * mm));
+        ASSERT_NEAR(6000.0, BoundaryArea(k), 0.5);
+        // The piece export.
+        ASSERT_TRUE(svtest::WriteFileBytes(out, "the former drawing"));
+        MK_LIST<CLS_IOKUS> list;
+        list.Add(&k);
+        std::string named;
+        const int rc = SaveIOKUS(out.c_str(), &list, &named);
+        EXPECT_EQ(row.named ? DXFEXPORT_INSIDE_LARGER : DXFEXPORT_OK, rc);
+        EXPECT_EQ(row.named ? "Collar 7" : "", named);
+        if (rc != DXFEXPORT_OK) {
+            EXPECT_TRUE(Read(out) == "the former drawing") << "the former drawing stays";
+            EXPECT_EQ(0, drvtest::TempFilesBeside(out));
+        } else {
+            ReadBack r = ImportNormal(out);
+            EXPECT_EQ("", r.failure);
+            ASSERT_EQ(1u, r.pieces.size());
+            ASSERT_TRUE(r.pieces[0]);
+            EXPECT_NEAR(6000.0, BoundaryArea(*r.pieces[0]), 0.5) << "read back as another piece";
+        }
+        // The conversion of the piece's cut file, against the piece as the file's reader reads it.
+        std::vector<CLS_IOKUS> inCut{k};
+        const std::string cut = WriteCut("larger.cut", inCut, "STYLE");
+        MK_LIST<CLS_IOKUS> read = ReadCut(cut);
+        ASSERT_EQ(1, read.GetCount());
+        ASSERT_EQ(0, CutFileToDxf(cut.c_str(), out.c_str()));
+        ReadBack r = ImportNormal(out);
+        ASSERT_EQ(1u, r.pieces.size());
+        ASSERT_TRUE(r.pieces[0]);
+        EXPECT_NEAR(BoundaryArea(*read.GetAt(0)), BoundaryArea(*r.pieces[0]), 0.5);
+    }
+}

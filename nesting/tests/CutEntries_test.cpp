@@ -666,6 +666,7 @@ struct FileCut
     std::string hpgl;
     std::vector<uint32_t> counted;
     std::string told;
+    std::string contours;  // the word on inner contours beyond their outline
     std::string status;
 };
 
@@ -684,6 +685,10 @@ protected:
         {
             svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
                 r.told = BoxText(b);
+                optest::ClickButton(b, IDOK);
+            });
+            svtest::DialogAnswerer c("Inner contours", [&](HWND b) {
+                r.contours = BoxText(b);
                 optest::ClickButton(b, IDOK);
             });
             EXPECT_EQ(1, ILCCut(frame, list.data(), int32_t(list.size())));
@@ -829,5 +834,76 @@ TEST_F(OnAFile, APenLineEndsAtTheOutlineOfItsOwnPiece)
         }
         // The nest's own piece keeps its line as drawn.
         EXPECT_EQ(int32_t(strip.size() + row.line.size()), a.pointCount);
+    }
+}
+
+// The closed inner contours of a piece (a pattern export's holes and the outlines it drew beside
+// the piece) are clipped to the piece's outline like its lines, but never in silence: before the
+// cut the station names every piece with contours beyond its outline, with their number. A
+// contour inside is cut whole; an open line across the outline alone is clipped without a word.
+TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
+{
+    session.layout->pieceNames.AddText("Quarter");
+    session.layout->pieceNames.AddText("Vamp");
+    session.layout->pieceNames.AddText("Tongue");
+    // A vamp of 4 x 3 inches.
+    const std::vector<Vertex> vamp = {{0, 0, 0}, {4000, 0, 1}, {4000, 3000, 1}, {0, 3000, 1}, {0, 0, 1}};
+    auto square = [](float x, float y, float a) {
+        return std::vector<Vertex>{{x, y, 0}, {x + a, y, 1}, {x + a, y + a, 1}, {x, y + a, 1}, {x, y, 1}};
+    };
+    auto join = [](std::vector<std::vector<Vertex>> parts) {
+        std::vector<Vertex> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<Vertex> inside = square(1000, 1000, 800);
+    const std::vector<Vertex> across = square(3600, 1000, 800);
+    const std::vector<Vertex> beyond = square(5000, 1000, 800);
+    const std::vector<Vertex> grain = {{2000, -500, 0}, {2000, 3500, 1}};
+    const struct Row {
+        const char* what;
+        std::vector<Vertex> inner;
+        const char* told;  // "" when nothing is said
+    } rows[] = {
+        {"a contour inside and a grain line across", join({inside, grain}), ""},
+        {"contours inside, across and beyond", join({inside, across, beyond}),
+         "1 piece(s) have inner contours beyond their outline: what lies beyond the outline is left out of the cut:\r\n"
+         "Vamp (2)"},
+        {"seven outlines beside the piece, one inside",
+         join({inside, square(4500, 0, 400), square(5000, 0, 400), square(5500, 0, 400), square(6000, 0, 400),
+               square(4500, 600, 400), square(5000, 600, 400), square(5500, 600, 400)}),
+         "1 piece(s) have inner contours beyond their outline: what lies beyond the outline is left out of the cut:\r\n"
+         "Vamp (7)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus a = Piece(1, vamp, row.inner, 500, 500);
+        HN_NestKus b = Piece(2, square(0, 0, 1000), {}, 6000, 2000);
+        const Ring A = Outline(a), B = Outline(b);
+        const FileCut r = Cut({&a, &b});
+        ASSERT_EQ("Cutting done", r.status) << r.hpgl;
+        EXPECT_EQ(row.told, r.contours);
+        EXPECT_EQ("", r.told) << "no piece lies on another";
+        const std::vector<Stroke> strokes = Strokes(r.hpgl);
+        for (const Stroke& s : strokes) {
+            bool ownPiece = true;
+            for (int k = 0; k <= 8; ++k) {
+                const double x = s.x0 + (s.x1 - s.x0) * k / 8, y = s.y0 + (s.y1 - s.y0) * k / 8;
+                ownPiece = ownPiece && (ToEdges(x, y, A) < 2.0 || ToEdges(x, y, B) < 2.0 || Inside(x, y, A));
+            }
+            EXPECT_TRUE(ownPiece) << "ink off its piece: " << s.x0 - 500 << "," << s.y0 - 500 << " to " << s.x1 - 500
+                                  << "," << s.y1 - 500;
+        }
+        // The contour inside: each of its sides drawn as it stands.
+        for (size_t i = 0; i + 1 < inside.size(); ++i) {
+            const double x0 = inside[i].x + 500, y0 = inside[i].y + 500, x1 = inside[i + 1].x + 500,
+                         y1 = inside[i + 1].y + 500;
+            bool drawn = false;
+            for (const Stroke& s : strokes)
+                drawn = drawn || (std::hypot(s.x0 - x0, s.y0 - y0) < 2.0 && std::hypot(s.x1 - x1, s.y1 - y1) < 2.0);
+            EXPECT_TRUE(drawn) << "the inside contour's side " << i << "\n" << r.hpgl;
+        }
+        EXPECT_EQ(int32_t(vamp.size() + row.inner.size()), a.pointCount) << "the nest keeps the piece as drawn";
     }
 }

@@ -30,6 +30,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -344,6 +346,21 @@ protected:
             placedShot = svtest::CaptureScreen();
             return true;
         });
+    }
+
+    // A click on Start of the open cutting dialog, then the wait for the cut's end.
+    void StartTheCut()
+    {
+        Step([this] {
+            if (HWND c = CutDialog())
+                ClickControlAt(GetDlgItem(c, IDC_CUT_START));
+            return true;
+        });
+        WaitStep(30000, [] {
+            HWND c = CutDialog();
+            return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+                   IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
+        }, "the click on Start cut nothing");
     }
 
     // The share of the piece's place on the screen that looks as it did in the shot.
@@ -772,16 +789,7 @@ TEST_F(CutFromTheStation, EveryQuestionOfTheNestIsDrawnOnTheScreen)
     Key(VK_F9);
     question("cut_again", "Sarvel Nesting", 59999, IDYES);
     WaitStep(10000, [] { return CutDialog() != nullptr; }, "Yes to cutting again opened no cutting dialog");
-    Step([this] {
-        if (HWND c = CutDialog())
-            ClickControlAt(GetDlgItem(c, IDC_CUT_START));
-        return true;
-    });
-    WaitStep(30000, [] {
-        HWND c = CutDialog();
-        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
-               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
-    }, "the click on Start cut nothing");
+    StartTheCut();
     Step([this] {
         if (HWND c = CutDialog())
             ClickControlAt(GetDlgItem(c, IDC_CUT_EXIT));
@@ -791,4 +799,104 @@ TEST_F(CutFromTheStation, EveryQuestionOfTheNestIsDrawnOnTheScreen)
     RunTheStation(run);
     EXPECT_EQ((std::vector<std::string>{"end_nesting", "clear", "cut_again", "pieces_are_cut"}), seen);
     ReportProblems();
+}
+
+// F9 on a piece whose drawing holds closed inner contours inside, across and wholly beyond its
+// outline (a pattern export's holes and the outlines it drew beside the piece): before the cut
+// the station names the piece and says that what lies beyond is not cut; the knife cuts the
+// contour inside whole.
+TEST_F(CutFromTheStation, F9NamesAPieceWithInnerContoursBeyondItsOutline)
+{
+    HN_CLS_IOKUS vamp;
+    vamp.SetName("Vamp", "38", "G", "Oxford");
+    std::vector<tagAPOINT> pts;
+    auto add = [&](float x, float y, int down) {
+        ATR a;
+        a.SetPen(2, down);
+        pts.push_back(tagAPOINT(x, y, a));
+    };
+    auto square = [&](float x, float y, float e) {
+        add(x, y, 0), add(x + e, y, 1), add(x + e, y + e, 1), add(x, y + e, 1), add(x, y, 1);
+    };
+    for (const auto& c : {std::array<float, 2>{0, 0}, {0, 200}, {300, 200}, {300, 0}, {0, 0}})
+        pts.push_back(tagAPOINT(c[0], c[1], ATR()));  // the outline as the layout stores it
+    square(100, 60, 60);  // inside
+    square(270, 60, 60);  // across the right side
+    square(350, 60, 40);  // wholly beyond
+    vamp.SetPoints(pts.data(), int32_t(pts.size()), 5);
+    vamp.boundaryBox.SetF(0.0f, 200.0f, 300.0f, 0.0f);
+    vamp.fullBox = vamp.boundaryBox;
+    vamp.orderedOriginals = vamp.orderedFlipped = 20;
+    stationtest::ShownArea run(parent, {vamp});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 120000;
+    std::string told;
+    std::vector<tagAPOINT> inside;  // the inside contour where the piece lies on the table
+    PlaceThePiece();
+    Step([&] {
+        HN_NestView* v = Session()->View();
+        if (v && v->count == 1 && v->pieces[0]->pointCount >= 10)
+            inside.assign(v->pieces[0]->points + 5, v->pieces[0]->points + 10);
+        return true;
+    });
+    Key(VK_F9);
+    Step([&] {
+        HWND q = svtest::FindThreadDialog("Inner contours");
+        if (!q) {
+            if (!since)
+                since = GetTickCount();
+            if (GetTickCount() - since < 10000 && !CutDialog())
+                return false;
+            problems.push_back("F9 said nothing of the inner contours beyond the outline");
+            since = 0;
+            return true;
+        }
+        since = 0;
+        told = cutrig::BoxText(q);
+        ClickControlAt(GetDlgItem(q, IDOK));
+        return true;
+    });
+    WaitStep(10000, [] { return CutDialog() != nullptr; }, "F9 opened no cutting dialog");
+    StartTheCut();
+    std::string hpgl;
+    Step([&] {
+        hpgl = svtest::ReadFileBytes(plot);
+        if (HWND c = CutDialog())
+            ClickControlAt(GetDlgItem(c, IDC_CUT_EXIT));
+        return true;
+    });
+    Step([&] {
+        HWND q = svtest::FindThreadDialog("Sarvel Nest");
+        if (!q || !GetDlgItem(q, IDC_CLEAR_KEEP))
+            return false;
+        ClickControlAt(GetDlgItem(q, IDC_CLEAR_KEEP));
+        return true;
+    });
+    RunTheStation(run);
+    ReportProblems();
+    EXPECT_NE(std::string::npos,
+              told.find("1 piece(s) have inner contours beyond their outline: what lies beyond the outline is left out "
+                        "of the cut:"))
+        << told;
+    EXPECT_NE(std::string::npos, told.find("Vamp 38 (2)")) << told;
+    // The knife's strokes (HP-GL units of 0.025 mm, the nest's of a thousandth of an inch).
+    std::vector<std::array<double, 4>> strokes;
+    double x = 0, y = 0;
+    for (const auto& m : cutrig::HpglMoves(hpgl)) {
+        const double nx = m[0] / 1.016, ny = m[1] / 1.016;
+        if (m[2])
+            strokes.push_back({x, y, nx, ny});
+        x = nx, y = ny;
+    }
+    ASSERT_EQ(5u, inside.size());
+    for (size_t i = 0; i + 1 < inside.size(); ++i) {
+        bool cut = false;
+        for (const auto& s : strokes)
+            cut = cut || (std::hypot(s[0] - inside[i].x, s[1] - inside[i].y) < 2.0 &&
+                          std::hypot(s[2] - inside[i + 1].x, s[3] - inside[i + 1].y) < 2.0);
+        EXPECT_TRUE(cut) << "side " << i << " of the inside contour, " << inside[i].x << "," << inside[i].y << " to "
+                         << inside[i + 1].x << "," << inside[i + 1].y << "\n"
+                         << hpgl;
+    }
 }

@@ -190,18 +190,9 @@ std::string PieceName(const HN_NestSession& s, const HN_NestKus& k)
 // do not count as cut.
 void TellCovered(HWND window, const std::vector<std::string>& names)
 {
-    char format[256];
-    HN_String(1144, "%d piece(s) lie wholly on other pieces: their outline is not cut and they are not counted as cut:\r\n",
-              format, sizeof format);
-    char head[300];
-    snprintf(head, sizeof head, format, int(names.size()));
-    std::string text = head;
-    for (size_t i = 0; i < names.size() && i < 20; ++i)
-        text += (i ? ", " : "") + names[i];
-    if (names.size() > 20)
-        text += ", ...";
-    log_debug("CutFce->ILCCut, %d pieces lie on others", int(names.size()));
-    HN_MessageBox(window, text, 1138, "Overlapping", MB_ICONINFORMATION);
+    CutTellPieces(window, 1144,
+                  "%d piece(s) lie wholly on other pieces: their outline is not cut and they are not counted as cut:\r\n",
+                  names, 1138, "Overlapping");
 }
 
 }  // namespace
@@ -240,7 +231,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
             return 0;
         }
         log_debug("CutFce->ILCCut, start overlapping");
-        std::vector<std::string> covered;
+        std::vector<std::string> covered, outside;
         for (int32_t i = 0; i < count; ++i) {
             if (!pieces[i])
                 continue;
@@ -252,8 +243,11 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                 return 0;
             }
             // The pen draws on this piece only: its lines end where its outline does.
-            if (CutClipInnerLines(copy.get()) < 0)
+            int32_t beyond = 0;
+            if (CutClipInnerLines(copy.get(), &beyond) < 0)
                 BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
+            if (beyond > 0)
+                outside.push_back(PieceName(*s, *copy) + " (" + std::to_string(beyond) + ")");
             const bool cut = !CutOutlineRemoved(*copy);
             if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
                 for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
@@ -278,6 +272,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
         log_debug("CutFce->ILCCut, stop overlapping");
         if (!covered.empty())
             TellCovered(window, covered);
+        CutTellContoursBeyond(window, outside);
     }
     if (d.vacuum) {
         HN_NestView* v = s->View();

@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -744,10 +746,44 @@ void Cuts(const tagAPOINT& p, const tagAPOINT& q, const tagAPOINT* o, int32_t n,
 
 bool PenLine(const ATR& a) { return !a.IsDrill() && !a.IsText(); }
 
+// The closed pen lines after the outline (contours: at least three strokes, ending where they
+// start) that do not lie wholly inside the outline's polygon of n points.
+int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, int32_t n)
+{
+    int32_t beyond = 0;
+    std::vector<double> t;
+    for (int32_t s = outer; s < total;) {
+        if (!PenLine(P[s].atr)) {
+            ++s;
+            continue;
+        }
+        int32_t e = s + 1;
+        while (e < total && P[e].atr.IsPen() && PenLine(P[e].atr))
+            ++e;
+        const bool closed = e - s >= 4 && P[e - 1].x == P[s].x && P[e - 1].y == P[s].y;
+        if (closed) {
+            bool inside = true;
+            for (int32_t i = s; i < e && inside; ++i) {
+                inside = InOutline(P[i].x, P[i].y, P, n);
+                if (inside && i > s) {
+                    Cuts(P[i - 1], P[i], P, n, t);
+                    inside = t.size() == 2;
+                }
+            }
+            if (!inside)
+                ++beyond;
+        }
+        s = e;
+    }
+    return beyond;
+}
+
 }  // namespace
 
-int CutClipInnerLines(HN_NestKus* k)
+int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
 {
+    if (contoursBeyond)
+        *contoursBeyond = 0;
     if (!k || !k->points || k->outerCount < 3 || k->pointCount <= k->outerCount)
         return 0;
     const tagAPOINT* P = k->points;
@@ -760,6 +796,8 @@ int CutClipInnerLines(HN_NestKus* k)
     std::vector<double> t;
     bool changed = false;
     try {
+        if (contoursBeyond)
+            *contoursBeyond = ContoursBeyond(P, outer, total, n);
         out.reserve(size_t(total) + 16);
         out.assign(P, P + outer);
         // Where the pen stands after the last kept point of the current line (none: up).
@@ -833,4 +871,30 @@ int CutClipInnerLines(HN_NestKus* k)
     k->points = points;
     k->pointCount = int32_t(out.size());
     return 1;
+}
+
+void CutTellPieces(HWND window, uint16_t textId, const char* text, const std::vector<std::string>& names,
+                   uint16_t captionId, const char* caption)
+{
+    if (names.empty())
+        return;
+    char format[256];
+    HN_String(textId, text, format, sizeof format);
+    char head[300];
+    snprintf(head, sizeof head, format, int(names.size()));
+    std::string all = head;
+    for (size_t i = 0; i < names.size() && i < 20; ++i)
+        all += (i ? ", " : "") + names[i];
+    if (names.size() > 20)
+        all += ", ...";
+    log_debug("CutFce->ILCCut, %s: %d pieces", caption, int(names.size()));
+    HN_MessageBox(window, all, captionId, caption, MB_ICONINFORMATION);
+}
+
+void CutTellContoursBeyond(HWND window, const std::vector<std::string>& names)
+{
+    CutTellPieces(window, 1145,
+                  "%d piece(s) have inner contours beyond their outline: what lies beyond the outline is left out of "
+                  "the cut:\r\n",
+                  names, 1146, "Inner contours");
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct HN_NestKus;
@@ -219,8 +220,18 @@ bool CutOutlineRemoved(const HN_NestKus& k);
 
 // Clips the pen lines after the outline (inner lines and contours; drills and texts stay) to
 // the piece's own outline, so that no ink falls outside the piece: 1 clipped, 0 nothing lay
-// outside (the piece unchanged), -3 out of memory (unchanged).
-int CutClipInnerLines(HN_NestKus* k);
+// outside (the piece unchanged), -3 out of memory (unchanged). contoursBeyond, when given, gets
+// the number of closed inner contours that do not lie wholly inside the outline.
+int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond = nullptr);
+
+// Tells the operator before a cut which pieces (names, each with the number of its contours)
+// have inner contours beyond their outline, and that what lies beyond is not cut.
+void CutTellContoursBeyond(HWND window, const std::vector<std::string>& names);
+
+// A notice before a cut: the text of textId (a format of the number of pieces) and the names
+// (the first 20), in a box of captionId; nothing when there are no names.
+void CutTellPieces(HWND window, uint16_t textId, const char* text, const std::vector<std::string>& names,
+                   uint16_t captionId, const char* caption);
 
 // The end of a run (called last by every worker): the object finished, the dialog's caption
 // "Cutting...", command 9999 with the VCD number posted to the dialog. Always 1.
