@@ -30,6 +30,13 @@ struct DRV_O_JobHead
 #pragma pack(pop)
 static_assert(sizeof(DRV_O_JobHead) == 24, "job file heads are 24 bytes");
 
+// An entry head as found in the file, and where it lies.
+struct DRV_O_JobEntry
+{
+    int64_t offset;
+    DRV_O_JobHead head;
+};
+
 // The header bytes: 0x66 0x10 0x05, the version at 3, the signature at 7.
 extern const char SIGNATURE[24];
 void MakeHeader(unsigned char* header, int32_t version);
