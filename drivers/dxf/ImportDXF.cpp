@@ -397,8 +397,8 @@ uint32_t ImportDXF::CloseAmongOutlineLines(Outline& o) const
 void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
 {
     const uint32_t n = k.outline ? k.outlineCount : 0, B = std::min(k.outlineBoundaryCount, n);
-    if (B == 0)
-        return;
+    if (B == 0 || (B == n && !(k.texts && k.textCount)))
+        return;  // no boundary, or nothing beside it
     FRECT box;
     Bounds(k.outline, 0, B, box);
     const double span = std::max(double(box.right) - box.left, double(box.top) - box.bottom);
