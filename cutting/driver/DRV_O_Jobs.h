@@ -3,7 +3,7 @@
 // table.
 #pragma once
 
-#include "cutting/driver/DRV_O_JobFile.h"
+#include "cutting/driver/DRV_O_JobHead.h"
 #include "cutting/driver/DRV_O_JobRec.h"
 
 #include "common/CLS_String.h"
