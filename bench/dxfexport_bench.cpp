@@ -1,10 +1,12 @@
 // DXF exports. First the piece export of 500 pieces of 400 outline points each, beside one
 // WriteFile of the same bytes. Then both exports (the piece export, SaveIOKUS, and the cut-file
-// conversion, CutFileToDxf) of 2,000, 8,000 and 32,000 pieces of 12 points, each beside one
-// WriteFile of the bytes it wrote (the least the platform does to write that file; for the
-// conversion one ReadFile of the cut file before it): each export's
-// time for 4 x the pieces at most 4.5 x its time for the pieces before (a list walked by index
-// grew with the square of the pieces).
+// conversion, CutFileToDxf) of 2,000, 8,000 and 32,000 pieces of 12 points, each by turns with
+// one WriteFile of the bytes it wrote (the least the platform does to write that file; for the
+// conversion one ReadFile of the cut file before it). The growth from one size to the next (4 x
+// the pieces) is judged as a ratio of ratios: the export's time over its WriteFile's at the
+// larger size, over the same at the smaller one. A linear export gives 1 whatever the machine
+// does with 4 x the bytes (the WriteFile alone grows 2.9 to 3.6 x here); a list walked by index,
+// which grew with the square of the pieces, gives 4.
 #include "drivers/cutfile/SaveIOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/CutToDxf.h"
@@ -19,7 +21,9 @@
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalExport = 20.0;
-const double GoalGrowth = 4.5;  // time for 4 x the pieces
+// 4 x the pieces: the export's ratio to its WriteFile at most 1.5 x the ratio at the size before
+// (the ratios of one size vary by a fifth between sweeps on a shared machine; quadratic is 4).
+const double GoalGrowth = 1.5;
 
 namespace {
 
@@ -126,24 +130,31 @@ int Growth()
         }
         const int runs = 7;
         int rc = 0, rcCut = 0;
-        // Once each before the timed runs: the files and the program's pages in place.
+        // Once each before the timed runs: the files and the program's pages in place, and the
+        // bytes each writes for its reference.
         rc |= SaveIOKUS(dxf.c_str(), &list);
-        rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str());
-        t[c].pieces = svbench::MedianOfMs(runs, [&] { rc |= SaveIOKUS(dxf.c_str(), &list); });
         const std::string piecesBytes = svbench::PlainRead(dxf.c_str());
-        t[c].cut = svbench::MedianOfMs(runs, [&] { rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str()); });
+        const auto pieceTurns = svbench::MediansByTurns(
+            runs, [&] { rc |= SaveIOKUS(dxf.c_str(), &list); },
+            [&] { svbench::PlainWrite(plainPath.c_str(), piecesBytes); });
+        rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str());
         const std::string cutBytes = svbench::PlainRead(dxf.c_str());
+        // The conversion reads the cut file as well: its least is one ReadFile of that and one
+        // WriteFile of the drawing.
+        const auto cutTurns = svbench::MediansByTurns(
+            runs, [&] { rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str()); },
+            [&] {
+                svbench::PlainRead(cut.c_str());
+                svbench::PlainWrite(plainPath.c_str(), cutBytes);
+            });
         if (rc || rcCut || piecesBytes.empty() || cutBytes.empty()) {
             printf("export failed at %d pieces: %d %d\n", n, rc, rcCut);
             return 1;
         }
-        t[c].piecesPlain = svbench::MedianOfMs(runs, [&] { svbench::PlainWrite(plainPath.c_str(), piecesBytes); });
-        // The conversion reads the cut file as well: its least is one ReadFile of that and one
-        // WriteFile of the drawing.
-        t[c].cutPlain = svbench::MedianOfMs(runs, [&] {
-            svbench::PlainRead(cut.c_str());
-            svbench::PlainWrite(plainPath.c_str(), cutBytes);
-        });
+        t[c].pieces = pieceTurns.first;
+        t[c].piecesPlain = pieceTurns.second;
+        t[c].cut = cutTurns.first;
+        t[c].cutPlain = cutTurns.second;
         printf("%5d pieces of %d points: SaveIOKUS %.1f ms, %.2f x one WriteFile of its %zu bytes (%.2f ms); "
                "CutFileToDxf %.1f ms, %.2f x one ReadFile of the cut file and one WriteFile of its %zu bytes (%.2f ms)\n",
                n, points + 1, t[c].pieces, t[c].pieces / t[c].piecesPlain, piecesBytes.size(), t[c].piecesPlain,
@@ -153,13 +164,19 @@ int Growth()
     DeleteFileA(cut.c_str());
     DeleteFileA(plainPath.c_str());
     for (int c = 1; c < 3; ++c) {
-        char what[128];
-        printf("one WriteFile of the piece export's bytes, %d to %d pieces: x%.2f\n", counts[c - 1], counts[c],
-               t[c].piecesPlain / t[c - 1].piecesPlain);
-        std::snprintf(what, sizeof what, "SaveIOKUS, %d to %d pieces, growth", counts[c - 1], counts[c]);
-        svbench::Figure(what, t[c].pieces / t[c - 1].pieces, " x", GoalGrowth);
-        std::snprintf(what, sizeof what, "CutFileToDxf, %d to %d pieces, growth", counts[c - 1], counts[c]);
-        svbench::Figure(what, t[c].cut / t[c - 1].cut, " x", GoalGrowth);
+        char what[160];
+        printf("%d to %d pieces: SaveIOKUS x%.2f, its WriteFile x%.2f; CutFileToDxf x%.2f, its ReadFile and "
+               "WriteFile x%.2f\n",
+               counts[c - 1], counts[c], t[c].pieces / t[c - 1].pieces, t[c].piecesPlain / t[c - 1].piecesPlain,
+               t[c].cut / t[c - 1].cut, t[c].cutPlain / t[c - 1].cutPlain);
+        std::snprintf(what, sizeof what, "SaveIOKUS, %d to %d pieces, growth of its ratio to one WriteFile of its bytes",
+                      counts[c - 1], counts[c]);
+        svbench::Figure(what, (t[c].pieces / t[c].piecesPlain) / (t[c - 1].pieces / t[c - 1].piecesPlain), " x",
+                        GoalGrowth);
+        std::snprintf(what, sizeof what,
+                      "CutFileToDxf, %d to %d pieces, growth of its ratio to one ReadFile and WriteFile of its bytes",
+                      counts[c - 1], counts[c]);
+        svbench::Figure(what, (t[c].cut / t[c].cutPlain) / (t[c - 1].cut / t[c - 1].cutPlain), " x", GoalGrowth);
     }
     return 0;
 }

@@ -191,11 +191,7 @@ using namespace DRV_O_JobFile;
 
 namespace {
 
-struct Entry
-{
-    int64_t offset;
-    DRV_O_JobHead head;
-};
+using Entry = DRV_O_JobEntry;
 
 bool ReadAt(HANDLE h, int64_t offset, void* data, DWORD size)
 {
@@ -216,6 +212,44 @@ bool WriteAt(HANDLE h, int64_t offset, const void* data, DWORD size)
     DWORD put = 0;
     return WriteFile(h, data, size, &put, nullptr) && put == size;
 }
+
+// Reads of the file through a window of 64 KiB: a walk over the entry heads, one every 4.5 KB,
+// takes one read a window instead of one a head.
+class WindowReader
+{
+public:
+    explicit WindowReader(HANDLE h, int64_t end) : m_file(h), m_end(end), m_buffer(WINDOW) {}
+
+    bool Read(int64_t offset, void* data, DWORD size)
+    {
+        if (offset < m_from || offset + size > m_from + m_size) {
+            if (size > WINDOW || offset + size > m_end)
+                return ReadAt(m_file, offset, data, size);
+            const int64_t left = m_end - offset;
+            const DWORD want = left < WINDOW ? static_cast<DWORD>(left) : WINDOW;
+            LARGE_INTEGER li;
+            li.QuadPart = offset;
+            DWORD got = 0;
+            if (!SetFilePointerEx(m_file, li, nullptr, FILE_BEGIN) ||
+                !ReadFile(m_file, m_buffer.data(), want, &got, nullptr) || got < size) {
+                m_size = 0;
+                return false;
+            }
+            m_from = offset;
+            m_size = got;
+        }
+        memcpy(data, m_buffer.data() + (offset - m_from), size);
+        return true;
+    }
+
+private:
+    enum : DWORD { WINDOW = 64 * 1024 };
+    HANDLE m_file;
+    int64_t m_end;
+    int64_t m_from = 0;
+    DWORD m_size = 0;
+    std::vector<unsigned char> m_buffer;
+};
 
 int AskConversion()
 {
@@ -340,6 +374,7 @@ void DRV_O_Jobs::CloseJobFile()
     if (m_jobFile != INVALID_HANDLE_VALUE)
         CloseHandle(m_jobFile);
     m_jobFile = INVALID_HANDLE_VALUE;
+    m_scanKept = false;
 }
 
 namespace {
@@ -355,9 +390,10 @@ bool ScanOwner(HANDLE file, uint32_t owner, std::vector<Entry>& out)
     int64_t pos = HEADER_SIZE;
     if (end > 0x7fffffff)
         return false;  // offsets are 32-bit in the file
+    WindowReader reader(file, end);
     while (pos < end) {
         Entry e;
-        if (end - pos < HEAD_SIZE || !ReadAt(file, pos, &e.head, HEAD_SIZE))
+        if (end - pos < HEAD_SIZE || !reader.Read(pos, &e.head, HEAD_SIZE))
             return false;
         uint32_t want = PayloadSize(e.head.Kind);
         if (want == 0 || e.head.Size != want || end - pos - HEAD_SIZE < static_cast<int64_t>(e.head.Size))
@@ -432,11 +468,12 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
     if (!OpenJobFile(true))
         return 0;
     if (!m_writable) {
+        m_scanKept = false;
         m_error = ERR_READONLY;
         return 0;
     }
     std::vector<Entry> entries;
-    if (!ScanOwner(m_jobFile, m_owner, entries)) {
+    if (!OwnerEntries(entries)) {
         m_error = ERR_FILE;
         return 0;
     }
@@ -493,7 +530,12 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
             }
         }
     }
-    if (!WriteAt(m_jobFile, at, &h, HEAD_SIZE) || !WriteAt(m_jobFile, at + HEAD_SIZE, payload, size)) {
+    // The head and the record in one write.
+    std::vector<unsigned char> block(HEAD_SIZE + size_t(size));
+    memcpy(block.data(), &h, HEAD_SIZE);
+    if (size)
+        memcpy(block.data() + HEAD_SIZE, payload, size);
+    if (!WriteAt(m_jobFile, at, block.data(), static_cast<DWORD>(block.size()))) {
         m_error = ERR_FILE;
         return 0;
     }
@@ -501,16 +543,32 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
     return 1;
 }
 
+bool DRV_O_Jobs::OwnerEntries(std::vector<Entry>& out)
+{
+    out.clear();
+    if (m_scanKept) {
+        // Used once: the write that follows changes the file.
+        m_scanKept = false;
+        out.swap(m_scan);
+        return true;
+    }
+    return ScanOwner(m_jobFile, m_owner, out);
+}
+
 int32_t DRV_O_Jobs::NewJobKey()
 {
     // Asked only for a job about to be stored: the file is made here when missing.
+    m_scanKept = false;
     if (!OpenJobFile(true))
         return 0;
-    std::vector<Entry> entries;
+    std::vector<Entry>& entries = m_scan;
+    entries.clear();
     if (!ScanOwner(m_jobFile, m_owner, entries)) {
         m_error = ERR_FILE;
         return 0;
     }
+    // The write of the new job finds the same entries while the file stays open.
+    m_scanKept = true;
     std::vector<bool> used(MAX_KEY + 1, false);
     for (const Entry& e : entries)
         if ((e.head.Kind == 0 || e.head.Kind == 1) && e.head.Key >= 1 && e.head.Key <= static_cast<int32_t>(MAX_KEY))

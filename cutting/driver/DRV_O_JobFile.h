@@ -1,6 +1,8 @@
 // The job file layout: a 250-byte header, then entries of a 24-byte head and the record.
 #pragma once
 
+#include "cutting/driver/DRV_O_JobHead.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,20 +17,6 @@ enum : uint32_t {
     MAX_KEY = 1990,
     OLDEST_BLOCK = 4529,  // headerless files: 20-byte head + a 4509-byte job
 };
-
-// The entry head as it lies in the file: six 32-bit fields, little-endian.
-#pragma pack(push, 1)
-struct DRV_O_JobHead
-{
-    uint32_t Owner;
-    int32_t Key;
-    uint32_t Size;
-    int32_t Kind;  // 0 job, 1 multiple job, -1 deleted job, -2 deleted multiple job
-    int32_t Prev;  // file offsets within the owner's chain, -1 none
-    int32_t Next;
-};
-#pragma pack(pop)
-static_assert(sizeof(DRV_O_JobHead) == 24, "job file heads are 24 bytes");
 
 // The header bytes: 0x66 0x10 0x05, the version at 3, the signature at 7.
 extern const char SIGNATURE[24];

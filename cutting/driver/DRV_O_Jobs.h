@@ -3,6 +3,7 @@
 // table.
 #pragma once
 
+#include "cutting/driver/DRV_O_JobHead.h"
 #include "cutting/driver/DRV_O_JobRec.h"
 
 #include "common/CLS_String.h"
@@ -10,12 +11,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 class DRV_O_MaterialTable;
 struct MaterialInf;
-namespace DRV_O_JobFile {
-struct DRV_O_JobHead;
-}
 struct MaterialRec;
 
 // One item of GetJobList (process heap).
@@ -125,6 +124,10 @@ protected:
     int WriteEntry(int32_t key, int32_t kind, const void* payload, uint32_t size);
     int32_t NewJobKey();
     template <class Rec> int SaveRecord(Rec* rec, int32_t kind);
+    // The owner's entries of the open job file: those NewJobKey found, while the file has stayed
+    // open and unwritten since (it is opened exclusively), else scanned anew. false (error -900)
+    // when the file is damaged.
+    bool OwnerEntries(std::vector<DRV_O_JobFile::DRV_O_JobEntry>& out);
 
     HANDLE m_jobFile;
     CLS_String m_jobFileName;
@@ -145,4 +148,7 @@ protected:
     CLS_String m_product;
     DRV_O_MaterialTable* m_materialTable;
     uint32_t m_fileReads;
+    // The scan NewJobKey made for the write that follows it.
+    std::vector<DRV_O_JobFile::DRV_O_JobEntry> m_scan;
+    bool m_scanKept = false;
 };

@@ -140,7 +140,8 @@ void ImportDXF::PresetOrigin(Outline& o, const TBlock& blk, int colourAsPen)
             pen = 1;
         if (m_useBoundaryFlags && !BoundaryPen(unsigned(pen)))
             continue;
-        Outline first(m_unit, 8);
+        // Only its first point and whether all are in range matter.
+        Outline first(m_unit, Outline::Probe{});
         if (type == DXFW_LINE)
             AddLine(first, static_cast<const TEntLine&>(*e), pen);
         else if (type == DXFW_POLYLINE)

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace dxfimp {
@@ -48,7 +49,6 @@ Plane::Plane(const DXFVECTOR& normal, double elevation) : z(elevation)
     ay[2] = n[0] * ax[1] - n[1] * ax[0];
 }
 
-bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(FLT_MAX); }
 
 bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type)
 {
@@ -60,8 +60,6 @@ bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type)
     return false;
 }
 
-bool Finite(double v) { return std::isfinite(v); }
-bool Finite(const DXFPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 int ArcSegments(double length)
 {
@@ -81,6 +79,11 @@ Outline::Outline(double u, uint32_t initial) : unit(u), p(nullptr), n(0), cap(0)
     cap = initial;
 }
 
+Outline::Outline(double u, Probe) : Outline(u, 3)
+{
+    keep = 1;
+}
+
 Outline::~Outline() { SvHeapFree(p); }
 
 void Outline::GrowPoints(uint64_t budget)
@@ -91,6 +94,8 @@ void Outline::GrowPoints(uint64_t budget)
         return;
     if (need > ImportDXF::MaxPiecePoints)
         throw DXFEx_Boundary();
+    if (keep < cap)
+        return;  // a probe keeps its two points
     uint64_t want = std::max<uint64_t>(uint64_t(cap) + cap / 2, need + 3500);
     if (want > ImportDXF::MaxPiecePoints + 1)
         want = ImportDXF::MaxPiecePoints + 1;
@@ -114,7 +119,9 @@ tagAPOINT Outline::Stored(double x, double y) const
 
 void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
 {
-    GrowPoints(1);
+    // Room for this point and the spare one is there but when the array is full.
+    if (uint64_t(n) + 2 > cap)
+        GrowPoints(1);
     double wx = x, wy = y;
     if (plane)
         plane->Map(x, y, wx, wy);
@@ -133,7 +140,8 @@ void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
         wx = ox;
         wy = oy;
     }
-    tagAPOINT& t = p[n++];
+    tagAPOINT& t = p[n < keep ? n : keep];
+    ++n;
     t.x = float(wx - ox);
     t.y = float(wy - oy);
     t.atr.ClearAtr();
@@ -144,7 +152,8 @@ void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
 void Outline::AddStored(const tagAPOINT& q)
 {
     GrowPoints(1);
-    p[n++] = q;
+    p[n < keep ? n : keep] = q;
+    ++n;
 }
 
 void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
@@ -157,36 +166,62 @@ void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
     n = cap = 0;
 }
 
-std::string RunMemory::Key(const Outline& o, uint32_t from, uint32_t to, bool backwards)
+uint64_t RunMemory::Word(Outline& o, uint32_t i)
 {
-    std::string key;
-    key.reserve(size_t(to - from) * 8);
-    Outline& out = const_cast<Outline&>(o);
-    for (uint32_t i = 0; i < to - from; ++i) {
-        const tagAPOINT& p = out[backwards ? to - 1 - i : from + i];
-        key.append(reinterpret_cast<const char*>(&p.x), sizeof p.x);
-        key.append(reinterpret_cast<const char*>(&p.y), sizeof p.y);
-    }
-    return key;
+    const tagAPOINT& p = o[i];
+    uint32_t x, y;
+    std::memcpy(&x, &p.x, sizeof x);
+    std::memcpy(&y, &p.y, sizeof y);
+    return uint64_t(x) | uint64_t(y) << 32;
 }
 
-uint32_t RunMemory::Find(Outline& o, uint32_t mark) const
+void RunMemory::Hashes(Outline& o, uint32_t from, uint32_t to, uint64_t& forward, uint64_t& backward)
+{
+    uint64_t f = 0xcbf29ce484222325ull ^ (uint64_t(to - from) * 0x9e3779b97f4a7c15ull), b = f;
+    for (uint32_t i = 0; i < to - from; ++i) {
+        f = (f ^ Word(o, from + i)) * 0x100000001b3ull;
+        f ^= f >> 29;
+        b = (b ^ Word(o, to - 1 - i)) * 0x100000001b3ull;
+        b ^= b >> 29;
+    }
+    forward = f;
+    backward = b;
+}
+
+// The points [mark, o.Count()) are those of r, in the same order or (backwards) the other way.
+bool RunMemory::Same(Outline& o, uint32_t mark, const Run& r, bool backwards) const
+{
+    const uint32_t n = o.Count();
+    if (r.count != n - mark)
+        return false;
+    for (uint32_t i = 0; i < r.count; ++i)
+        if (Word(o, r.at + i) != Word(o, backwards ? n - 1 - i : mark + i))
+            return false;
+    return true;
+}
+
+uint32_t RunMemory::Find(Outline& o, uint32_t mark, uint64_t& forward) const
 {
     const uint32_t n = o.Count();
     if (n < mark + 2)
         return kNone;
+    uint64_t backward = 0;
+    Hashes(o, mark, n, forward, backward);
     for (bool backwards : {false, true}) {
-        const auto it = m_seen.find(Key(o, mark, n, backwards));
-        if (it != m_seen.end())
-            return it->second;
+        const auto range = m_seen.equal_range(backwards ? backward : forward);
+        for (auto it = range.first; it != range.second; ++it)
+            if (Same(o, mark, it->second, backwards))
+                return it->second.at;
     }
     return kNone;
 }
 
-void RunMemory::Remember(Outline& o, uint32_t mark)
+void RunMemory::Remember(Outline& o, uint32_t mark, uint64_t forward)
 {
-    if (o.Count() >= mark + 2)
-        m_seen.emplace(Key(o, mark, o.Count(), false), mark);
+    const uint32_t n = o.Count();
+    if (n < mark + 2)
+        return;
+    m_seen.emplace(forward, Run{mark, n - mark});
 }
 
 void RunMemory::TakePen(Outline& o, uint32_t at, uint32_t mark)
@@ -347,8 +382,14 @@ void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bo
     o.GrowPoints(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
+        const double bulge = e.GetBulge(i);
+        // A straight segment is one point; Vertex is for the arcs.
+        if (bulge == 0 || !(hasNext || closed)) {
+            o.Add(e.GetPoint(i).x, e.GetPoint(i).y, pen, i == 0 ? 0 : 1, F_NONE);
+            continue;
+        }
         const DXFPOINT& w = hasNext ? e.GetPoint(i + 1) : e.GetPoint(0);
-        Vertex(o, e.GetPoint(i), w, e.GetBulge(i), hasNext || closed, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
+        Vertex(o, e.GetPoint(i), w, bulge, true, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
     }
     if (closed && (closeAlways || !WithinTenth(o, o.Last(), e.GetPoint(0))))
         o.Add(e.GetPoint(0).x, e.GetPoint(0).y, pen, 1);
@@ -370,8 +411,13 @@ void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)
     o.GrowPoints(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
+        const double bulge = e.GetBulge(i);
+        if (bulge == 0 || !(hasNext || closed)) {
+            o.Add(e[i].x, e[i].y, pen, i == 0 ? 0 : 1, i == 0 ? F_TURN : F_NONE);
+            continue;
+        }
         const DXFPOINT& w = hasNext ? e[i + 1] : e[0];
-        Vertex(o, e[i], w, e.GetBulge(i), hasNext || closed, pen, i == 0 ? 0 : 1, i == 0 ? F_TURN : F_NONE, true);
+        Vertex(o, e[i], w, bulge, true, pen, i == 0 ? 0 : 1, i == 0 ? F_TURN : F_NONE, true);
     }
     if (closed) {
         if (!WithinTenth(o, o.Last(), e[0]))
@@ -532,14 +578,18 @@ bool BeginsWith(const char* t, const char* upperMarker)
 
 void Bounds(const tagAPOINT* p, uint32_t from, uint32_t to, FRECT& r)
 {
-    r.left = r.bottom = FLT_MAX;
-    r.right = r.top = -FLT_MAX;
+    // In locals: the rectangle's fields could be the points' for all the compiler knows.
+    float left = FLT_MAX, bottom = FLT_MAX, right = -FLT_MAX, top = -FLT_MAX;
     for (uint32_t i = from; i < to; ++i) {
-        r.left = std::min(r.left, p[i].x);
-        r.right = std::max(r.right, p[i].x);
-        r.bottom = std::min(r.bottom, p[i].y);
-        r.top = std::max(r.top, p[i].y);
+        left = std::min(left, p[i].x);
+        right = std::max(right, p[i].x);
+        bottom = std::min(bottom, p[i].y);
+        top = std::max(top, p[i].y);
     }
+    r.left = left;
+    r.right = right;
+    r.bottom = bottom;
+    r.top = top;
 }
 
 void SetRects(CLS_IOKUS* piece)

@@ -6,9 +6,12 @@
 #include "drivers/dxf/DxfReader.h"
 #include "common/IOKUS.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace dxfimp {
 
@@ -53,8 +56,9 @@ struct Plane {
     }
 };
 
-// A value that the unit factor (or a scale) takes out of the float range.
-bool FitsFloat(double v);
+// A value that the unit factor (or a scale) takes out of the float range. A NaN compares false
+// and an infinity is beyond the largest float, so one comparison tells both.
+inline bool FitsFloat(double v) { return std::fabs(v) <= double(FLT_MAX); }
 
 // The outline of a piece under construction. Throws DXFEx_Memory when the heap refuses and
 // DXFEx_Boundary when a piece would outgrow ImportDXF::MaxPiecePoints.
@@ -69,6 +73,10 @@ bool FitsFloat(double v);
 class Outline {
 public:
     Outline(double unit, uint32_t initial);
+    // A probe: it takes the points as an outline does (their count, their range, the origin, the
+    // limit of a piece's points) but keeps only the first and the latest of them.
+    struct Probe {};
+    Outline(double unit, Probe);
     Outline(const Outline&) = delete;
     Outline& operator=(const Outline&) = delete;
     ~Outline();
@@ -87,7 +95,7 @@ public:
     bool OutOfRange() const { return outOfRange; }
     void ClearOutOfRange() { outOfRange = false; }
     tagAPOINT& operator[](uint32_t i) { return p[i]; }
-    tagAPOINT& Last() { return p[n - 1]; }
+    tagAPOINT& Last() { return p[n - 1 < keep ? n - 1 : keep]; }
     // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
     // The points stay less the origin.
     void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
@@ -114,6 +122,8 @@ private:
     tagAPOINT* p;
     uint32_t n;
     uint32_t cap;
+    // Points from this index on are kept in its slot (a probe keeps the first and the latest).
+    uint32_t keep = 0xFFFFFFFFu;
 };
 
 // Puts the plane of an entity in force for the points added while it lives.
@@ -146,9 +156,10 @@ public:
     // Whether the earlier copy of the last repeated points is on a pen that `better` prefers.
     template <class F> bool Repeats(Outline& o, uint32_t mark, F better)
     {
-        const uint32_t at = Find(o, mark);
+        uint64_t forward = 0;
+        const uint32_t at = Find(o, mark, forward);
         if (at == kNone)
-            return Remember(o, mark), false;
+            return Remember(o, mark, forward), false;
         if (better(o[at].atr.GetTypPenAll(), o[mark].atr.GetTypPenAll()))
             TakePen(o, at, mark);
         o.Truncate(mark);
@@ -159,11 +170,22 @@ public:
 
 private:
     static const uint32_t kNone = 0xFFFFFFFFu;
-    static std::string Key(const Outline& o, uint32_t from, uint32_t to, bool backwards);
-    uint32_t Find(Outline& o, uint32_t mark) const;
-    void Remember(Outline& o, uint32_t mark);
+    // A remembered line: where its points start in the outline, and how many. The outline keeps
+    // them as they were (later entities add points after them, or take theirs back; a repeat
+    // changes their pen only) until Clear.
+    struct Run {
+        uint32_t at;
+        uint32_t count;
+    };
+    static uint64_t Word(Outline& o, uint32_t i);
+    // The hashes of the points [from, to) in their order and the other way, in one walk.
+    static void Hashes(Outline& o, uint32_t from, uint32_t to, uint64_t& forward, uint64_t& backward);
+    bool Same(Outline& o, uint32_t mark, const Run& r, bool backwards) const;
+    // Where the earlier copy of the points from mark starts, or kNone; forward: their hash.
+    uint32_t Find(Outline& o, uint32_t mark, uint64_t& forward) const;
+    void Remember(Outline& o, uint32_t mark, uint64_t forward);
     void TakePen(Outline& o, uint32_t at, uint32_t mark);
-    std::unordered_map<std::string, uint32_t> m_seen;  // the points' key, where they start
+    std::unordered_multimap<uint64_t, Run> m_seen;  // by the hash of the points in their order
 };
 
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
@@ -172,8 +194,8 @@ bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type);
 
 // Counts of segments for curves of damaged files are capped; a non-finite value gives none.
 int ArcSegments(double length);
-bool Finite(double v);
-bool Finite(const DXFPOINT& p);
+inline bool Finite(double v) { return std::isfinite(v); }
+inline bool Finite(const DXFPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 void AddLine(Outline& o, const TEntLine& e, int pen);
 // withClosingUp: the closing pen-up point after the polygon (block import, not simple reading).

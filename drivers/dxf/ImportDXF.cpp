@@ -397,8 +397,8 @@ uint32_t ImportDXF::CloseAmongOutlineLines(Outline& o) const
 void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
 {
     const uint32_t n = k.outline ? k.outlineCount : 0, B = std::min(k.outlineBoundaryCount, n);
-    if (B == 0)
-        return;
+    if (B == 0 || (B == n && !(k.texts && k.textCount)))
+        return;  // no boundary, or nothing beside it
     FRECT box;
     Bounds(k.outline, 0, B, box);
     const double span = std::max(double(box.right) - box.left, double(box.top) - box.bottom);
@@ -412,7 +412,9 @@ void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
         m_far.farthest = std::max(m_far.farthest, std::isfinite(d) ? d : HUGE_VAL);
         return true;
     };
-    std::vector<tagAPOINT> kept(k.outline, k.outline + B);
+    // The points kept are copied once a line is left out: until then they are the outline's own.
+    std::vector<tagAPOINT> kept;
+    bool leftOut = false;
     for (uint32_t i = B; i < n;) {
         uint32_t j = i + 1;
         while (j < n && k.outline[j].atr.IsPen())
@@ -420,15 +422,21 @@ void ImportDXF::LeaveOutFar(CLS_IOKUS& k) const
         bool away = false;
         for (uint32_t q = i; q < j; ++q)
             away = beyond(k.outline[q].x, k.outline[q].y) || away;
-        if (!away)
-            kept.insert(kept.end(), k.outline + i, k.outline + j);
-        else if (k.outline[i].atr.IsDrill())
+        if (away && !leftOut) {
+            leftOut = true;
+            kept.assign(k.outline, k.outline + i);
+        }
+        if (!away) {
+            if (leftOut)
+                kept.insert(kept.end(), k.outline + i, k.outline + j);
+        } else if (k.outline[i].atr.IsDrill()) {
             ++m_far.points;
-        else if (j - i > 1)
+        } else if (j - i > 1) {
             ++m_far.lines;
+        }
         i = j;
     }
-    if (kept.size() != n && !k.SetPoints(kept.data(), int(kept.size()), int(B)))
+    if (leftOut && kept.size() != n && !k.SetPoints(kept.data(), int(kept.size()), int(B)))
         throw DXFEx_Memory();
     for (int t = int(k.texts ? k.textCount : 0) - 1; t >= 0; --t)
         if (k.texts[t].GetRecord() == 3 && beyond(k.texts[t].GetPosTxt_X(), k.texts[t].GetPosTxt_Y())) {
