@@ -503,7 +503,14 @@ Covering LongestCovered(const std::vector<DisplayMoment>& moments, unsigned long
     for (size_t i = 0; i < moments.size(); ++i) {
         const std::vector<DisplayWindow>& stack = moments[i].stack;
         auto self = std::find_if(stack.begin(), stack.end(), [window](const DisplayWindow& w) { return w.id == window; });
-        bool hidden = self == stack.end() || !self->viewable;
+        if (self == stack.end()) {
+            // Gone from the display: an earlier window of the same number (a program that ended
+            // just before, whose numbers the display hands to the next) is no part of the watch.
+            c = Covering{};
+            covered = false;
+            continue;
+        }
+        bool hidden = !self->viewable;
         if (!hidden) {
             RECT both{};
             for (auto w = stack.begin(); w != self && !hidden; ++w)

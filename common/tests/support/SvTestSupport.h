@@ -133,7 +133,9 @@ private:
 };
 // The longest time (ms) in which `window` was hidden or one of `over` lay in front of it on the
 // display where they overlap, counted from the first moment it showed uncovered until `until`
-// (ms of the watch); `since` says when that first moment was (or ~0u when it never came).
+// (ms of the watch); `since` says when that first moment was (or ~0u when it never came). A
+// moment without the window on the display starts the count anew: the display gives the numbers
+// of a program's windows again to the next program.
 struct Covering {
     DWORD longest = 0;
     DWORD at = 0;  // when the longest began
