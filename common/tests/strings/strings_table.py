@@ -88,8 +88,8 @@ def main():
     out, windres, root = sys.argv[1:4]
     own = {}
     rows = []
-    for spec in sys.argv[4:]:
-        module, rest = spec.split("=", 1)
+    for module_script in sys.argv[4:]:
+        module, rest = module_script.split("=", 1)
         script, _, fallback = rest.partition(":")
         strings = chosen(strings_of(compile_script(windres, root, script)))
         if fallback:
