@@ -11,7 +11,12 @@
 //   1, 2, 10 and 100 writes there beside a warm look-up (goals: at most 5 times after one write,
 //   15 after 100), after 256 (the most the ring of the last changes beside the table holds: still
 //   taken from it, shown without a goal) and after 300 (beyond the ring: the tag asked is built
-//   anew, goal at most 60 ms), then the first look-up in another tag after those 300;
+//   anew, goal at most 60 ms), then the first look-up in another tag after those 300. Another
+//   station is another machine: the second process runs on a CPU of its own (SV_BENCH_WRITER_CPU,
+//   or the one after the CPU this bench is pinned to), while this process and the Wine server
+//   stay where SV_BENCH_CPU pins them. The same figures with the second process on this
+//   process's CPU (its turn leaves the caches cold: the look-up after a turn without writes
+//   alone costs some 4 times a warm one) are shown after them, without goals;
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
@@ -193,11 +198,44 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
     return -1;
 }
 
+// The CPUs this process may run on.
+DWORD_PTR ReaderCpus()
+{
+    DWORD_PTR mine = 0, system = 0;
+    return GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) ? mine : 0;
+}
+
+// Another station is another machine: the second process runs on a CPU of its own, the one
+// SV_BENCH_WRITER_CPU names or else the next one after this process's single CPU (0 when this
+// process is not pinned to one CPU or there is no other).
+DWORD_PTR WriterCpus(DWORD_PTR reader)
+{
+    DWORD_PTR mine = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &mine, &system))
+        return 0;
+    if (const char* named = std::getenv("SV_BENCH_WRITER_CPU")) {
+        const int cpu = std::atoi(named);
+        if (cpu >= 0 && cpu < int(8 * sizeof(DWORD_PTR)) && (system >> cpu & 1))
+            return DWORD_PTR(1) << cpu;
+    }
+    if (reader == 0 || (reader & (reader - 1)) != 0)
+        return 0;
+    for (DWORD_PTR next = reader << 1; next; next <<= 1)
+        if (system & next)
+            return next;
+    for (DWORD_PTR next = 1; next != reader; next <<= 1)
+        if (system & next)
+            return next;
+    return 0;
+}
+
 // The second process: the table open at a station of its own, renaming the records each line of
 // its input names ("<round> <rec> <rec> ...": record i of the line becomes "Moved <round + i>"),
 // answering "done" on a line when they are written.
-int WriterMain(const char* path)
+int WriterMain(const char* path, DWORD_PTR cpus)
 {
+    if (cpus)
+        SetProcessAffinityMask(GetCurrentProcess(), cpus);
     CLS_DbContext ctx;
     CLS_DbTable* t = ctx.OpenTable(path);
     if (!t)
@@ -228,7 +266,8 @@ int WriterMain(const char* path)
 class Writer
 {
 public:
-    bool Start(const std::string& path)
+    // On the CPUs `cpus` (0: where the system puts it).
+    bool Start(const std::string& path, DWORD_PTR cpus)
     {
         char exe[MAX_PATH];
         GetModuleFileNameA(nullptr, exe, MAX_PATH);
@@ -244,7 +283,7 @@ public:
         si.hStdInput = childIn;
         si.hStdOutput = childOut;
         si.hStdError = childOut;
-        std::string cmd = std::string("\"") + exe + "\" writer \"" + path + "\"";
+        std::string cmd = std::string("\"") + exe + "\" writer \"" + path + "\" " + std::to_string(cpus);
         PROCESS_INFORMATION pi = {};
         const bool started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
         CloseHandle(childIn);
@@ -305,6 +344,132 @@ std::string Upper(std::string s)
     return s;
 }
 
+// The first look-up after k writes at another station, on the material table's eight tags: a
+// second process (on the CPUs `writerCpus`, 0: where the system puts it) renames k records (their
+// keys move in every tag), then the look-up of the last one's new key in "NAMESALL" comes first;
+// every renamed record is then looked up by its new key. Up to the ring of the last changes (256)
+// the changes are taken from it; further behind, the tag is built anew. With `goals` the figures
+// are judged, else shown. 0, 1 with a wrong answer, -1 when the bench could not run.
+int AfterWrites(const std::string& dir, const std::string& big, DWORD_PTR writerCpus, bool goals)
+{
+    const char* where = goals ? "" : " (same CPU)";
+    const std::string cdx8 = dir + "DBBENCH1E.CDX";
+    DeleteFileA(cdx8.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(big.c_str());
+    if (!t || !t->CreateIndex(cdx8.c_str(), kTags, 8))
+        return -1;
+    CLS_DbTag* g = t->Tag("NAMESALL");
+    std::vector<std::string> keys;
+    std::vector<int32_t> recs;
+    WalkKeys(g, keys, recs);
+    int wrong = 0;
+    auto lookUp = [&](size_t k) {
+        while (k > 0 && keys[k - 1] == keys[k])
+            --k;
+        if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k] || t->Go(recs[k]) != 0)
+            ++wrong;
+    };
+    const int lookups = 20000;
+    std::vector<double> warmRuns;
+    for (int run = 0; run < 5; ++run) {
+        const double t0 = svbench::NowSeconds();
+        for (int i = 0; i < lookups; ++i)
+            lookUp((size_t(i + run * lookups) * 7919u) % keys.size());
+        warmRuns.push_back((svbench::NowSeconds() - t0) / lookups);
+    }
+    const double warmUs = svbench::Median(warmRuns) * 1e6;
+    std::printf("warm look-up on the 8 tags' table%s: %.2f us (median of 5 runs of %d), %d wrong\n", where, warmUs,
+                lookups, wrong);
+    Writer writer;
+    if (!writer.Start(big, writerCpus))
+        return -1;
+    // What the other process's turn alone costs the look-up after it (on this one's CPU, it
+    // leaves its caches cold): the look-up after a turn in which it writes nothing.
+    {
+        std::vector<double> colds;
+        for (int rep = 0; rep < 7; ++rep) {
+            if (!writer.Rename(0, {}))
+                return -1;
+            const size_t k = (size_t(rep) * 104729u + 7u) % keys.size();
+            const double t0 = svbench::NowSeconds();
+            lookUp(k);
+            colds.push_back(svbench::NowSeconds() - t0);
+        }
+        const double coldUs = svbench::Median(colds) * 1e6;
+        std::printf("the first look-up after a turn of the other process without writes%s: %.1f us (median of 7), "
+                    "%.1f times a warm look-up\n",
+                    where, coldUs, coldUs / warmUs);
+    }
+    CLS_DbField* group = t->Field("GROUP");
+    CLS_DbField* code = t->Field("CODE");
+    int round = 0;
+    for (const int k : {1, 2, 10, 100, 256, 300}) {
+        std::vector<double> firsts;
+        int wrongK = 0;
+        for (int rep = 0; rep < 7; ++rep) {
+            // The new keys, made before the writes from the fields that stay.
+            std::vector<int32_t> batch;
+            std::vector<std::string> moved;
+            const int first = round;
+            for (int w = 0; w < k; ++w) {
+                const int32_t rec = recs[(size_t(++round) * 7919u + 13u) % recs.size()];
+                if (t->Go(rec) != 0)
+                    return -1;
+                char name[40];
+                snprintf(name, sizeof name, "%-32.32s", ("Moved " + std::to_string(round)).c_str());
+                batch.push_back(rec);
+                moved.push_back(Upper(std::string(group->Str()) + name + code->Str()));
+            }
+            if (!writer.Rename(first, batch))
+                return -1;
+            const double t0 = svbench::NowSeconds();
+            const bool found = g->Seek(moved.back().c_str(), moved.back().size()) == 0 && t->Go(g->RecNo()) == 0;
+            firsts.push_back(svbench::NowSeconds() - t0);
+            // A record renamed twice in the batch is found by its last name.
+            if (!found || g->RecNo() != batch.back())
+                ++wrongK;
+            for (size_t w = 0; w < batch.size(); ++w) {
+                bool later = false;
+                for (size_t v = w + 1; v < batch.size(); ++v)
+                    later = later || batch[v] == batch[w];
+                if (!later && (g->Seek(moved[w].c_str(), moved[w].size()) != 0 || g->RecNo() != batch[w]))
+                    ++wrongK;
+            }
+        }
+        const double firstUs = svbench::Median(firsts) * 1e6;
+        std::printf("the first look-up after %d writes in another process%s, 8 tags: %.1f us (median of 7; "
+                    "%.1f-%.1f), %d wrong\n",
+                    k, where, firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
+                    *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
+        char what[160];
+        snprintf(what, sizeof what,
+                 "first look-up after %d writes in another process%s (8 tags), against a warm look-up", k, where);
+        if (!goals)
+            std::printf("%s: %.1f %s\n", what, k == 300 ? firstUs / 1e3 : firstUs / warmUs, k == 300 ? "ms" : "times");
+        else if (k == 1)
+            svbench::Figure(what, firstUs / warmUs, " times", 5.0);
+        else if (k == 100)
+            svbench::Figure(what, firstUs / warmUs, " times", 15.0);
+        else if (k == 300)
+            svbench::Figure("first look-up after 300 writes in another process (beyond the ring: the tag asked "
+                            "built anew from 100000 records)",
+                            firstUs / 1e3, " ms", 60.0);
+        else
+            std::printf("%s: %.1f times\n", what, firstUs / warmUs);
+        wrong += wrongK;
+    }
+    // Another tag, asked only now.
+    CLS_DbTag* codes = t->Tag("CODES");
+    const double t0 = svbench::NowSeconds();
+    const int top = codes ? codes->Top() : -1;
+    std::printf("then the first look-up in another tag%s: %.1f ms (%s)\n", where, (svbench::NowSeconds() - t0) * 1e3,
+                top == 0 ? "found" : "not found");
+    ctx.CloseAll();
+    DeleteFileA(cdx8.c_str());
+    return wrong || top != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
@@ -317,8 +482,8 @@ const double GoalSwitch = 1.2;
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && strcmp(argv[1], "writer") == 0)
-        return WriterMain(argv[2]);
+    if (argc == 4 && strcmp(argv[1], "writer") == 0)
+        return WriterMain(argv[2], DWORD_PTR(std::strtoull(argv[3], nullptr, 10)));
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     const std::string dir = tmp;
@@ -466,126 +631,23 @@ int main(int argc, char** argv)
             rc = 1;
     }
 
-    // The first look-up after k writes at another station, on the material table's eight tags: a
-    // second process renames k records (their keys move in every tag), then the look-up of the
-    // last one's new key in "NAMESALL" comes first; every renamed record is then looked up by its
-    // new key. Up to the ring of the last changes (256) the changes are taken from it; further
-    // behind, the tag is built anew.
+    // The first look-up after k writes at another station, on the material table's eight tags: the
+    // other station's process on another CPU than this one (the goals), then on the same CPU
+    // (shown beside, without goals).
     {
-        const std::string cdx8 = dir + "DBBENCH1E.CDX";
-        DeleteFileA(cdx8.c_str());
-        CLS_DbContext ctx;
-        CLS_DbTable* t = ctx.OpenTable(big.c_str());
-        if (!t || !t->CreateIndex(cdx8.c_str(), kTags, 8))
+        const DWORD_PTR reader = ReaderCpus();
+        const DWORD_PTR writer = WriterCpus(reader);
+        if (writer)
+            std::printf("the other station's process on CPU mask %llx, this one on %llx\n", (unsigned long long)writer,
+                        (unsigned long long)reader);
+        else
+            std::printf("the other station's process where the system puts it (no other CPU to pin it to)\n");
+        const int other = AfterWrites(dir, big, writer, true);
+        const int same = other < 0 ? other : AfterWrites(dir, big, reader, false);
+        if (other < 0 || same < 0)
             return 1;
-        CLS_DbTag* g = t->Tag("NAMESALL");
-        std::vector<std::string> keys;
-        std::vector<int32_t> recs;
-        WalkKeys(g, keys, recs);
-        int wrong = 0;
-        auto lookUp = [&](size_t k) {
-            while (k > 0 && keys[k - 1] == keys[k])
-                --k;
-            if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k] || t->Go(recs[k]) != 0)
-                ++wrong;
-        };
-        const int lookups = 20000;
-        std::vector<double> warmRuns;
-        for (int run = 0; run < 5; ++run) {
-            const double t0 = svbench::NowSeconds();
-            for (int i = 0; i < lookups; ++i)
-                lookUp((size_t(i + run * lookups) * 7919u) % keys.size());
-            warmRuns.push_back((svbench::NowSeconds() - t0) / lookups);
-        }
-        const double warmUs = svbench::Median(warmRuns) * 1e6;
-        std::printf("warm look-up on the 8 tags' table: %.2f us (median of 5 runs of %d), %d wrong\n", warmUs,
-                    lookups, wrong);
-        Writer writer;
-        if (!writer.Start(big))
-            return 1;
-        // What the other process's turn alone costs the look-up after it (pinned to one CPU, it
-        // runs where this one runs): the look-up after a turn in which it writes nothing.
-        {
-            std::vector<double> colds;
-            for (int rep = 0; rep < 7; ++rep) {
-                if (!writer.Rename(0, {}))
-                    return 1;
-                const size_t k = (size_t(rep) * 104729u + 7u) % keys.size();
-                const double t0 = svbench::NowSeconds();
-                lookUp(k);
-                colds.push_back(svbench::NowSeconds() - t0);
-            }
-            const double coldUs = svbench::Median(colds) * 1e6;
-            std::printf("the first look-up after a turn of the other process without writes: %.1f us (median of 7), "
-                        "%.1f times a warm look-up\n",
-                        coldUs, coldUs / warmUs);
-        }
-        CLS_DbField* group = t->Field("GROUP");
-        CLS_DbField* code = t->Field("CODE");
-        int round = 0;
-        for (const int k : {1, 2, 10, 100, 256, 300}) {
-            std::vector<double> firsts;
-            int wrongK = 0;
-            for (int rep = 0; rep < 7; ++rep) {
-                // The new keys, made before the writes from the fields that stay.
-                std::vector<int32_t> batch;
-                std::vector<std::string> moved;
-                const int first = round;
-                for (int w = 0; w < k; ++w) {
-                    const int32_t rec = recs[(size_t(++round) * 7919u + 13u) % recs.size()];
-                    if (t->Go(rec) != 0)
-                        return 1;
-                    char name[40];
-                    snprintf(name, sizeof name, "%-32.32s", ("Moved " + std::to_string(round)).c_str());
-                    batch.push_back(rec);
-                    moved.push_back(Upper(std::string(group->Str()) + name + code->Str()));
-                }
-                if (!writer.Rename(first, batch))
-                    return 1;
-                const double t0 = svbench::NowSeconds();
-                const bool found = g->Seek(moved.back().c_str(), moved.back().size()) == 0 && t->Go(g->RecNo()) == 0;
-                firsts.push_back(svbench::NowSeconds() - t0);
-                // A record renamed twice in the batch is found by its last name.
-                if (!found || g->RecNo() != batch.back())
-                    ++wrongK;
-                for (size_t w = 0; w < batch.size(); ++w) {
-                    bool later = false;
-                    for (size_t v = w + 1; v < batch.size(); ++v)
-                        later = later || batch[v] == batch[w];
-                    if (!later && (g->Seek(moved[w].c_str(), moved[w].size()) != 0 || g->RecNo() != batch[w]))
-                        ++wrongK;
-                }
-            }
-            const double firstUs = svbench::Median(firsts) * 1e6;
-            std::printf("the first look-up after %d writes in another process, 8 tags: %.1f us (median of 7; "
-                        "%.1f-%.1f), %d wrong\n",
-                        k, firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
-                        *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
-            char what[160];
-            snprintf(what, sizeof what,
-                     "first look-up after %d writes in another process (8 tags), against a warm look-up", k);
-            if (k == 1)
-                svbench::Figure(what, firstUs / warmUs, " times", 5.0);
-            else if (k == 100)
-                svbench::Figure(what, firstUs / warmUs, " times", 15.0);
-            else if (k == 300)
-                svbench::Figure("first look-up after 300 writes in another process (beyond the ring: the tag asked "
-                                "built anew from 100000 records)",
-                                firstUs / 1e3, " ms", 60.0);
-            else
-                std::printf("%s: %.1f times\n", what, firstUs / warmUs);
-            wrong += wrongK;
-        }
-        // Another tag, asked only now.
-        CLS_DbTag* codes = t->Tag("CODES");
-        const double t0 = svbench::NowSeconds();
-        const int top = codes ? codes->Top() : -1;
-        std::printf("then the first look-up in another tag: %.1f ms (%s)\n", (svbench::NowSeconds() - t0) * 1e3,
-                    top == 0 ? "found" : "not found");
-        if (wrong || top != 0)
+        if (other || same)
             rc = 1;
-        ctx.CloseAll();
-        DeleteFileA(cdx8.c_str());
     }
 
     // Open a 10,000-record table and build its eight tags; rewrite its index file.
