@@ -384,8 +384,12 @@ private:
     // Under the lock; `before`: the stamp of the change before this one.
     void LogChange(uint32_t rec, uint32_t before);
     void TakeChangeInfo(const char* head);
-    // Changes waiting for the tags that have not taken them yet.
-    static constexpr size_t kMaxPending = 4096;
+    // Changes waiting for the tags that have not taken them yet: as many as the ring holds. A tag
+    // further behind is built anew when it is next asked. The room stays small and is written
+    // again from its start whenever every tag has taken its changes or they are let go: memory
+    // not touched for a while costs some microseconds a page at a look-up right after another
+    // station's turn (a room of 4096 changes, walked through, cost more than the changes' keys).
+    static constexpr size_t kMaxPending = 256;
     // Each as a slot of the ring (the record 16 bytes in); the room stays laid out when they are
     // let go (its size is that room, the records' count tells how much of it holds changes).
     std::vector<char> m_pendingBytes;
@@ -394,6 +398,7 @@ private:
     uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
     size_t PendingSlot() const { return 20 + size_t(m_recordLength); }
     void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
+    void LetPendingGo();
     void RebuildLater();
     void BuildAll(CLS_DbIndex& index, const char* records, uint32_t count);  // the index's tags, now
     int CatchUp(CLS_DbTag& t);

@@ -387,6 +387,8 @@ constexpr size_t kRecentMax = 320;
 // Room kept for the keys of one batch beyond kRecentMax: a station behind by many changes takes
 // up to this many in at once (the ring of changes beside the table holds 256).
 constexpr size_t kBatchRoom = 257;
+// Batches of at least this many changes fetch the keys they are merged with ahead.
+constexpr size_t kFetchFrom = 8;
 
 // Key then record number, as the tag orders its entries.
 int CompareEntries(const char* a, uint32_t aRec, const char* b, uint32_t bRec, size_t kl)
@@ -559,11 +561,14 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
     gone.clear();
     const size_t recent = m_recentRecs.size();
     // The recent keys (and the loose ones, when the batch will take them there) are read again
-    // soon: fetched a few lines with each change, while the keys are made and put in order.
+    // soon: fetched a few lines with each change, while the keys are made and put in order. A
+    // few changes read only a few of them (their places, then one move of those after them).
     Fetch ahead;
-    ahead.Add(m_recentKeys.data(), recent * kl);
-    ahead.Add(m_recentRecs.data(), recent * sizeof(uint32_t));
-    if (recent + count > kRecentMax) {
+    if (count >= kFetchFrom) {
+        ahead.Add(m_recentKeys.data(), recent * kl);
+        ahead.Add(m_recentRecs.data(), recent * sizeof(uint32_t));
+    }
+    if (count >= kFetchFrom && recent + count > kRecentMax) {
         ahead.Add(m_looseKeys.data(), m_looseKeys.size());
         ahead.Add(m_looseRecs.data(), m_looseRecs.size() * sizeof(uint32_t));
     }
@@ -587,31 +592,36 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         recs.push_back(rec);
     }
     const size_t fresh = recs.size();
-    std::vector<BatchKey>& order = m_batchOrder;
-    order.resize(fresh);
-    for (size_t i = 0; i < fresh; ++i) {
-        const char* k = keys.data() + i * kl;
-        order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
-    }
-    // In order of the first sixteen bytes, then each run of keys alike in them by the whole key.
-    std::sort(order.begin(), order.end(), [](const BatchKey& a, const BatchKey& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
-    for (size_t i = 0; i + 1 < fresh;) {
-        size_t end = i + 1;
-        while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
-            ++end;
-        if (end - i > 1)
-            std::sort(order.begin() + long(i), order.begin() + long(end), [&](const BatchKey& a, const BatchKey& b) {
-                return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
-                                      recs[b.at], kl) < 0;
-            });
-        i = end;
-    }
     std::vector<uint32_t>& at = m_batchAt;
     at.resize(fresh);
-    for (size_t i = 0; i < fresh; ++i)
-        at[i] = order[i].at;
+    if (fresh == 1) {
+        at[0] = 0;
+    } else {
+        std::vector<BatchKey>& order = m_batchOrder;
+        order.resize(fresh);
+        for (size_t i = 0; i < fresh; ++i) {
+            const char* k = keys.data() + i * kl;
+            order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
+        }
+        // In order of the first sixteen bytes, then each run of keys alike in them by the whole key.
+        std::sort(order.begin(), order.end(), [](const BatchKey& a, const BatchKey& b) {
+            return a.first != b.first ? a.first < b.first : a.second < b.second;
+        });
+        for (size_t i = 0; i + 1 < fresh;) {
+            size_t end = i + 1;
+            while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+                ++end;
+            auto byEntry = [&](const BatchKey& a, const BatchKey& b) {
+                return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
+                                      recs[b.at], kl) < 0;
+            };
+            if (end - i > 1)
+                std::sort(order.begin() + long(i), order.begin() + long(end), byEntry);
+            i = end;
+        }
+        for (size_t i = 0; i < fresh; ++i)
+            at[i] = order[i].at;
+    }
     std::sort(gone.begin(), gone.end());
     MergeRun(m_recentKeys, m_recentRecs, gone, keys.data(), recs.data(), at.data(), fresh, kl, m_batchPlaces);
     m_pos = -1;

@@ -971,6 +971,8 @@ bool CLS_DbTable::ApplyLog(const char* head)
         return false;
     const int error = m_context->Error();
     const size_t slot = PendingSlot();
+    if (m_index && m_pendingRecs.size() + behind > kMaxPending)
+        LetPendingGo();
     // The slots are read straight into the room of the waiting changes (each waiting change is
     // kept as a slot of the ring) and checked there: the changes are copied once. Appends among
     // the changes, or changes past that room, go through a buffer of their own.
@@ -1101,14 +1103,8 @@ void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t 
 {
     if (!m_index || count == 0)
         return;
-    const uint64_t end = PendingEnd();
-    if (m_pendingRecs.size() + count > kMaxPending) {
-        for (auto& t : m_index->m_tags)
-            if (t->m_seen != end)
-                t->m_stale = true;
-        m_pendingRecs.clear();
-        m_pendingFirst = end;
-    }
+    if (m_pendingRecs.size() + count > kMaxPending)
+        LetPendingGo();
     const size_t slot = PendingSlot();
     const size_t at = m_pendingRecs.size();
     if (m_pendingBytes.size() < (at + count) * slot)
@@ -1117,6 +1113,17 @@ void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t 
         memcpy(m_pendingBytes.data() + (at + i) * slot + 16, changes[i].first, m_recordLength);
         m_pendingRecs.push_back(changes[i].second);
     }
+}
+
+// The waiting changes let go: a tag that has not taken them all is built anew when next asked.
+void CLS_DbTable::LetPendingGo()
+{
+    const uint64_t end = PendingEnd();
+    for (auto& t : m_index->m_tags)
+        if (t->m_seen != end)
+            t->m_stale = true;
+    m_pendingRecs.clear();
+    m_pendingFirst = end;
 }
 
 // Every tag built anew from the table when it is next asked.

@@ -1019,6 +1019,78 @@ TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
     }
 }
 
+// Station B asks one tag after every batch of A's changes and its other tag only at the end of
+// a run of batches: the other tag then reads as the table stands, whether the changes it had not
+// taken were still kept for it or had been let go (more of them than the ring holds) and it is
+// built anew; and after that it takes the next changes as the first one does.
+TEST(DbEngine, ATagAskedOnlyNowReadsAsTheTableStands)
+{
+    const std::string dir = TestDir("lagging");
+    const std::string path = dir + "\\L.DBF", cdx = dir + "\\L.CDX";
+    DeleteFileA(cdx.c_str());
+    const int32_t n = 800;
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        for (int32_t i = 1; i <= n; ++i)
+            AppendRow(t, {("g" + std::to_string(i % 11)).c_str(), ("m" + std::to_string(100000 + i * 7919 % n)).c_str(),
+                          1, i});
+        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
+    }
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = ca.OpenTable(path.c_str());
+    CLS_DbTable* b = cb.OpenTable(path.c_str());
+    ASSERT_TRUE(a && b && a->OpenIndex(cdx.c_str()) && b->OpenIndex(cdx.c_str()));
+    unsigned seed = 11;
+    int round = 0;
+    // A batch of changes at A: names and now and then a class of records, some records again.
+    auto batch = [&](int size) {
+        for (int w = 0; w < size; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t rec = int32_t(1 + (seed >> 8) % (w % 4 == 3 ? 20 : n));
+            ASSERT_EQ(0, a->Go(rec));
+            ASSERT_EQ(0, a->Field("NAME")->AssignStr(("x" + std::to_string(seed % 9973)).c_str()));
+            if (seed % 7 == 0) {
+                ASSERT_EQ(0, a->Field("GROUP")->AssignStr(("h" + std::to_string(round % 37)).c_str()));
+            }
+            ASSERT_EQ(0, a->Write(rec));
+            ++round;
+        }
+        ASSERT_EQ(0, a->Flush());
+    };
+    auto same = [&](const char* when) {
+        CLS_DbContext fresh;
+        CLS_DbTable* f = fresh.OpenTable(path.c_str());
+        ASSERT_TRUE(f && f->OpenIndex(cdx.c_str()));
+        for (const char* tag : {"GROUPS", "NAMES"})
+            EXPECT_EQ(Walk(f->Tag(tag)), Walk(b->Tag(tag))) << tag << " " << when;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> batches;  // B asks "NAMES" after each, "GROUPS" after the last
+    };
+    const Case cases[] = {
+        {"changes still kept for the tag", {1, 30, 100}},
+        {"just as many as are kept", {100, 100, 56}},
+        {"one more than are kept", {200, 57}},
+        {"many single changes past what is kept", std::vector<int>(300, 1)},
+        {"batches past the ring and what is kept", {256, 256, 3}},
+        {"beyond the ring at once", {300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        same("before");
+        for (const int size : c.batches) {
+            batch(size);
+            ASSERT_EQ(0, b->Tag("NAMES")->Seek("G", 1));
+        }
+        same("after the batches");
+        batch(5);
+        same("after the next changes");
+    }
+}
+
 // An edit written against the record as this station read it: the fields it changed go over
 // what another station stored since; a field both changed, or a record deleted elsewhere, is
 // refused and nothing is written.
