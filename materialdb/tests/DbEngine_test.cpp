@@ -55,6 +55,20 @@ void AppendRow(CLS_DbTable* t, const Row& r)
     ASSERT_EQ(0, t->Append());
 }
 
+// A table of `n` records (the class of record i `group(i)`, the names in another order than
+// the records) and its index of kTags; no station keeps it open.
+void MakeIndexedTable(const std::string& path, const std::string& cdx, int32_t n,
+                      const std::function<std::string(int32_t)>& group)
+{
+    DeleteFileA(cdx.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    for (int32_t i = 1; i <= n; ++i)
+        AppendRow(t, {group(i).c_str(), ("m" + std::to_string(100000 + i * 7919 % n)).c_str(), 1, i});
+    ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
+}
+
 std::vector<std::pair<std::string, int32_t>> Walk(CLS_DbTag* tag)
 {
     std::vector<std::pair<std::string, int32_t>> out;
@@ -959,16 +973,8 @@ TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
 {
     const std::string dir = TestDir("batches");
     const std::string path = dir + "\\B.DBF", cdx = dir + "\\B.CDX";
-    DeleteFileA(cdx.c_str());
     const int32_t n = 1500;
-    {
-        CLS_DbContext ctx;
-        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
-        ASSERT_NE(nullptr, t);
-        for (int32_t i = 1; i <= n; ++i)
-            AppendRow(t, {i % 7 ? "hide" : "sole", ("m" + std::to_string(100000 + i * 7919 % n)).c_str(), 1, i});
-        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeIndexedTable(path, cdx, n, [](int32_t i) { return i % 7 ? "hide" : "sole"; }));
     CLS_DbContext ca, cb;
     CLS_DbTable* a = ca.OpenTable(path.c_str());
     CLS_DbTable* b = cb.OpenTable(path.c_str());
@@ -1027,17 +1033,8 @@ TEST(DbEngine, ATagAskedOnlyNowReadsAsTheTableStands)
 {
     const std::string dir = TestDir("lagging");
     const std::string path = dir + "\\L.DBF", cdx = dir + "\\L.CDX";
-    DeleteFileA(cdx.c_str());
     const int32_t n = 800;
-    {
-        CLS_DbContext ctx;
-        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
-        ASSERT_NE(nullptr, t);
-        for (int32_t i = 1; i <= n; ++i)
-            AppendRow(t, {("g" + std::to_string(i % 11)).c_str(), ("m" + std::to_string(100000 + i * 7919 % n)).c_str(),
-                          1, i});
-        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeIndexedTable(path, cdx, n, [](int32_t i) { return "g" + std::to_string(i % 11); }));
     CLS_DbContext ca, cb;
     CLS_DbTable* a = ca.OpenTable(path.c_str());
     CLS_DbTable* b = cb.OpenTable(path.c_str());
