@@ -15,8 +15,9 @@
 //   station is another machine: the second process runs on a CPU of its own (SV_BENCH_WRITER_CPU,
 //   or the one after the CPU this bench is pinned to), while this process and the Wine server
 //   stay where SV_BENCH_CPU pins them. The same figures with the second process on this
-//   process's CPU (its turn leaves the caches cold: the look-up after a turn without writes
-//   alone costs some 4 times a warm one) are shown after them, without goals;
+//   process's CPU are shown after them, without goals. Either way this process waits idle
+//   through the other's turn and comes back to cold caches: the look-up after a turn without
+//   writes alone costs 4 to 5 times a warm one;
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
