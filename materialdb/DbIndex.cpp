@@ -603,22 +603,17 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
             const char* k = keys.data() + i * kl;
             order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
         }
-        // In order of the first sixteen bytes, then each run of keys alike in them by the whole key.
-        std::sort(order.begin(), order.end(), [](const BatchKey& a, const BatchKey& b) {
-            return a.first != b.first ? a.first < b.first : a.second < b.second;
+        // In order of the first sixteen bytes; keys alike in them by the whole key, in the same
+        // sort.
+        const char* const made = keys.data();
+        const uint32_t* const of = recs.data();
+        std::sort(order.begin(), order.end(), [made, of, kl](const BatchKey& a, const BatchKey& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second != b.second)
+                return a.second < b.second;
+            return CompareEntries(made + size_t(a.at) * kl, of[a.at], made + size_t(b.at) * kl, of[b.at], kl) < 0;
         });
-        for (size_t i = 0; i + 1 < fresh;) {
-            size_t end = i + 1;
-            while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
-                ++end;
-            auto byEntry = [&](const BatchKey& a, const BatchKey& b) {
-                return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
-                                      recs[b.at], kl) < 0;
-            };
-            if (end - i > 1)
-                std::sort(order.begin() + long(i), order.begin() + long(end), byEntry);
-            i = end;
-        }
         for (size_t i = 0; i < fresh; ++i)
             at[i] = order[i].at;
     }
