@@ -175,9 +175,23 @@ public:
     {
         sent = 0;
         const DWORD rest = static_cast<DWORD>(out.size());
-        // A write begun after a stop is of the run's end. When the end had its time, nothing more
-        // is begun: the cutter would get the start of a command the port may never finish.
+        // A write begun after a stop is of the run's end.
         const bool ofTheEnd = m_cancelled;
+        int r = RoomFor(rest, ofTheEnd);
+        if (r < 1)
+            return r;
+        Pace(rest);
+        NoWriteTimeouts();
+        r = BeginWrite(out, ofTheEnd);
+        if (r < 1)
+            return r;
+        return AwaitWrite(rest, WriteWait(completing), ofTheEnd, sent);
+    }
+    // Room in the port's output queue for `rest` bytes (1), or the failure code.
+    int RoomFor(DWORD rest, bool ofTheEnd)
+    {
+        // When the end of a stopped run had its time, nothing more is begun: the cutter would
+        // get the start of a command the port may never finish.
         if (ofTheEnd && !m_abandoned && StopTimeLeft() == 0) {
             m_failed = true;
             m_endLost = true;
@@ -199,53 +213,69 @@ public:
             m_endLost = m_endLost || ofTheEnd;
             return ofTheEnd && !m_abandoned ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_QUEUE;
         }
-        Pace(rest);
+        return 1;
+    }
+    // The port's own write time-outs off: the channel waits for the write itself.
+    void NoWriteTimeouts()
+    {
         m_port->GetTimeouts(&m_saved);
         m_working = m_saved;
         m_working.WriteTotalTimeoutMultiplier = 0;
         m_working.WriteTotalTimeoutConstant = 0;
         m_port->SetTimeouts(&m_working);
+    }
+    // The write of a copy of `out` begun (1, in flight), unless a pause or a stop came first.
+    int BeginWrite(const std::string& out, bool ofTheEnd)
+    {
         m_buffer.assign(out.begin(), out.end());
         memset(&m_ov, 0, sizeof(m_ov));
         ResetEvent(m_event);
         m_ov.hEvent = m_event;
         DWORD error = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            // A pause asked before this write: nothing goes, the caller writes it again later.
-            if (m_pauseAsked && !m_cancelled) {
-                m_pauseAsked = false;
-                m_failed = true;
-                return DRV_O_OutputCodes::E_TIMEOUT;
-            }
-            // A write of the job that a stop overtook before it reached the port: nothing of it
-            // goes (the rest of a command cut short before it stays for the run's end).
-            if (m_cancelled && !ofTheEnd) {
-                m_failed = true;
-                return DRV_O_OutputCodes::E_FAILED;
-            }
-            m_pauseCut = false;
-            if (!m_port->Write(m_buffer.data(), rest, &m_ov, &error)) {
-                m_failed = true;
-                m_endLost = m_endLost || ofTheEnd;
-                return DRV_O_OutputCodes::E_FAILED;
-            }
-            m_inFlight = true;
+        std::lock_guard<std::mutex> lock(m_lock);
+        // A pause asked before this write: nothing goes, the caller writes it again later.
+        if (m_pauseAsked && !m_cancelled) {
+            m_pauseAsked = false;
+            m_failed = true;
+            return DRV_O_OutputCodes::E_TIMEOUT;
         }
+        // A write of the job that a stop overtook before it reached the port: nothing of it
+        // goes (the rest of a command cut short before it stays for the run's end).
+        if (m_cancelled && !ofTheEnd) {
+            m_failed = true;
+            return DRV_O_OutputCodes::E_FAILED;
+        }
+        m_pauseCut = false;
+        if (!m_port->Write(m_buffer.data(), static_cast<DWORD>(out.size()), &m_ov, &error)) {
+            m_failed = true;
+            m_endLost = m_endLost || ofTheEnd;
+            return DRV_O_OutputCodes::E_FAILED;
+        }
+        m_inFlight = true;
+        return 1;
+    }
+    // How long the write in flight is waited for.
+    DWORD WriteWait(size_t completing)
+    {
         // After a stop the run's end (the rest of the command in flight, the pen up, the device's
         // end) waits for the cutter as long as one write may, in all: a cutter that reads slower
         // than the line has seconds of the job still on its way, and the knife must go up. Given
         // up (the station closing under the run), a device that takes nothing is waited for a
         // moment only; the rest of a command that went out in part a little longer, once, since a
         // cutter that reads on without it would read another command.
-        DWORD wait = m_s.writeWait;
         if (m_abandoned) {
             const bool rest = completing > 0 && !m_restWaited;
             m_restWaited = m_restWaited || rest;
-            wait = std::min<DWORD>(m_s.writeWait, rest ? kRestWait : kStoppedWait);
-        } else if (m_cancelled) {
-            wait = StopTimeLeft();
+            return std::min<DWORD>(m_s.writeWait, rest ? kRestWait : kStoppedWait);
         }
+        if (m_cancelled)
+            return StopTimeLeft();
+        return m_s.writeWait;
+    }
+    // The write in flight waited for `wait` ms, cancelled when it did not finish; `sent`: how
+    // many of its `rest` bytes went out.
+    int AwaitWrite(DWORD rest, DWORD wait, bool ofTheEnd, DWORD& sent)
+    {
         DWORD w = m_port->Wait(m_event, wait);
         DWORD n = 0;
         bool done = w == WAIT_OBJECT_0;

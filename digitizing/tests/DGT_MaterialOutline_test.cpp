@@ -120,6 +120,18 @@ struct Hand {
     }
 };
 
+// The station under the operator's hand: its session and window once it shows them, what the
+// hand notes as problems, and every word the station says, kept for `wordsMs`.
+struct Station {
+    explicit Station(DWORD wordsMs) : box(KeepWords(told, wordsMs)) {}
+    std::vector<std::string> told;
+    const std::unique_ptr<svtest::DialogAnswerer> box;
+    DGT_Session* s = nullptr;
+    HWND main = nullptr;
+    std::vector<std::string> problems;
+    const Hand hand{s, main, problems};
+};
+
 }  // namespace
 
 TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMended)
@@ -288,17 +300,12 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
         Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
         Driver d(parent, 60000);
         const auto define = DefineMaterial("Hide 8");
-        std::vector<std::string> told;
-        const auto box = KeepWords(told, 40000);
-        DGT_Session* s = nullptr;
-        HWND main = nullptr;
-        std::vector<std::string> problems;
-        const Hand hand{s, main, problems};
-        const auto click = [&](UINT command, bool pump = true) { return hand.Click(command, pump); };
-        const auto table = [&](const std::vector<POINT>& points) { hand.Table(points); };
-        d.steps.push_back([&] { return hand.NewMaterial(); });
+        Station st(40000);
+        const auto click = [&](UINT command, bool pump = true) { return st.hand.Click(command, pump); };
+        const auto table = [&](const std::vector<POINT>& points) { st.hand.Table(points); };
+        d.steps.push_back([&] { return st.hand.NewMaterial(); });
         d.steps.push_back([&] {
-            if (!s->lines || !s->lines->active)
+            if (!st.s->lines || !st.s->lines->active)
                 return false;
             table(outline);
             click(dgt::CMD_CLOSE_LINE);
@@ -309,7 +316,7 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
             return true;
         });
         d.steps.push_back([&] {
-            if (!box->Answered())
+            if (!st.box->Answered())
                 return false;
             for (Act a : row.then) {
                 switch (a) {
@@ -325,19 +332,19 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
         });
         d.steps.push_back([&] {
             svtest::PumpMessages(100);
-            if (s->lines->active == row.stored)
-                problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
+            if (st.s->lines->active == row.stored)
+                st.problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
             svtest::SaveScreenshot(row.stored ? "dgt_material_slip_stored" : "dgt_material_slip_refused");
             click(dgt::CMD_SAVE_RETURN, false);
             return true;
         });
         c.Run();
         EXPECT_FALSE(d.timedOut);
-        for (const std::string& p : problems)
+        for (const std::string& p : st.problems)
             ADD_FAILURE() << p;
-        ASSERT_FALSE(told.empty()) << "the slip was not told";
-        EXPECT_EQ(row.bad, told[0].find("no closed outline") != std::string::npos) << told[0];
-        EXPECT_NE(std::string::npos, told[0].find("comes back through its first point at its point 5")) << told[0];
+        ASSERT_FALSE(st.told.empty()) << "the slip was not told";
+        EXPECT_EQ(row.bad, st.told[0].find("no closed outline") != std::string::npos) << st.told[0];
+        EXPECT_NE(std::string::npos, st.told[0].find("comes back through its first point at its point 5")) << st.told[0];
         const std::vector<std::vector<StoredLine>> stored = HidesOf(c, "slip.mth");
         const int hides = int(stored.size());
         for (const std::vector<StoredLine>& lines : stored) {
@@ -359,7 +366,7 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
             EXPECT_EQ(1, hides) << "no hide was handed back";
         } else {
             EXPECT_EQ(0, hides) << "a refused hide was handed back";
-            EXPECT_GE(told.size(), 2u) << "the second finish was refused without a word";
+            EXPECT_GE(st.told.size(), 2u) << "the second finish was refused without a word";
         }
     }
 }
@@ -427,43 +434,38 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
         const auto define = DefineMaterial("Hide 9", 3);
         // A station that took a wrong hide asks at the end whether to keep the nest: No.
         svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 90000);
-        std::vector<std::string> told;
-        const auto box = KeepWords(told, 60000);
-        DGT_Session* s = nullptr;
-        HWND main = nullptr;
-        std::vector<std::string> problems;
-        const Hand hand{s, main, problems};
+        Station st(60000);
         int besidePx = 0;
         const auto act = [&](const Act& a) {
             switch (a.kind) {
-            case Points: hand.Table(a.points); break;
-            case Beside: hand.Table({{-besidePx, besidePx}}); break;
-            case Cls: hand.Click(dgt::CMD_CLOSE_LINE); break;
-            case Bnd: hand.Click(dgt::CMD_MAT_BOUNDARY); break;
-            case Bad: hand.Click(dgt::CMD_MAT_BAD); break;
-            case Del: hand.Click(dgt::CMD_DELETE_POINT); break;
-            case New: hand.Click(dgt::CMD_MAT_NEW_LINE); break;
-            case Mat: hand.Click(dgt::CMD_NEW_MATERIAL); break;
+            case Points: st.hand.Table(a.points); break;
+            case Beside: st.hand.Table({{-besidePx, besidePx}}); break;
+            case Cls: st.hand.Click(dgt::CMD_CLOSE_LINE); break;
+            case Bnd: st.hand.Click(dgt::CMD_MAT_BOUNDARY); break;
+            case Bad: st.hand.Click(dgt::CMD_MAT_BAD); break;
+            case Del: st.hand.Click(dgt::CMD_DELETE_POINT); break;
+            case New: st.hand.Click(dgt::CMD_MAT_NEW_LINE); break;
+            case Mat: st.hand.Click(dgt::CMD_NEW_MATERIAL); break;
             }
         };
-        d.steps.push_back([&] { return hand.NewMaterial(); });
+        d.steps.push_back([&] { return st.hand.NewMaterial(); });
         d.steps.push_back([&] {
-            if (!s->lines || !s->lines->active)
+            if (!st.s->lines || !st.s->lines->active)
                 return false;
-            const DGT_View* v = s->layout->GetView(s->key);
+            const DGT_View* v = st.s->layout->GetView(st.s->key);
             const double milsPerPixel = v ? std::fabs(v->DevToWorldXF(100) - v->DevToWorldXF(0)) / 100 : 0;
             besidePx = row.besideMm <= 0 ? int(-row.besideMm)
                                          : int(std::lround(row.besideMm * 39.37 / std::sqrt(2.0) / milsPerPixel));
             // The click beside lies within the station's close distance, yet off the first point.
             if (std::sqrt(2.0) * besidePx * milsPerPixel > 196.0 || (row.besideMm > 0 && besidePx < 1))
-                problems.push_back("the click beside the first point lies " +
+                st.problems.push_back("the click beside the first point lies " +
                                    std::to_string(std::sqrt(2.0) * besidePx * milsPerPixel / 39.37) + " mm off");
             return true;
         });
         // A word that does not come is waited for ten seconds, then the run goes on without it.
         DWORD wordUntil = 0;
         const auto waitWords = [&](size_t n) {
-            if (told.size() >= n)
+            if (st.told.size() >= n)
                 return true;
             if (!wordUntil)
                 wordUntil = GetTickCount() + 10000;
@@ -484,22 +486,22 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
             if (!waitWords(row.runs.size() - (row.stored ? 1 : 0)))
                 return false;
             svtest::PumpMessages(200);
-            if (s->lines->active == row.stored)
-                problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
+            if (st.s->lines->active == row.stored)
+                st.problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
             svtest::SaveScreenshot(row.stored ? "dgt_material_beside_stored" : "dgt_material_beside_refused");
-            hand.Click(dgt::CMD_SAVE_RETURN, false);
+            st.hand.Click(dgt::CMD_SAVE_RETURN, false);
             return true;
         });
         c.Run();
         EXPECT_FALSE(d.timedOut);
-        for (const std::string& p : problems)
+        for (const std::string& p : st.problems)
             ADD_FAILURE() << p;
-        if (told.empty()) {
+        if (st.told.empty()) {
             ADD_FAILURE() << "the slip was not told";
             continue;
         }
-        EXPECT_NE(std::string::npos, told[0].find(row.first)) << told[0];
-        EXPECT_EQ(row.runs.size() - (row.stored ? 1 : 0), told.size()) << "words of the station";
+        EXPECT_NE(std::string::npos, st.told[0].find(row.first)) << st.told[0];
+        EXPECT_EQ(row.runs.size() - (row.stored ? 1 : 0), st.told.size()) << "words of the station";
         const std::vector<std::vector<StoredLine>> stored = HidesOf(c, "beside.mth");
         const int hides = int(stored.size());
         for (const std::vector<StoredLine>& lines : stored) {

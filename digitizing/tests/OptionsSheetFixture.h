@@ -11,6 +11,7 @@
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/StationFixture.h"
 #include "digitizing/tests/EntryFixture.h"
+#include "common/tests/support/SheetTabs.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>
@@ -87,32 +88,9 @@ protected:
         PropSheet_SetCurSel(sheet, nullptr, i);
         return PropSheet_GetCurrentPageHwnd(sheet);
     }
-    static std::string TabTitle(HWND sheet, int i)
-    {
-        char t[128] = {};
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = t;
-        item.cchTextMax = sizeof t;
-        SendMessageA(PropSheet_GetTabControl(sheet), TCM_GETITEMA, WPARAM(i), LPARAM(&item));
-        return t;
-    }
-    static int TabIndex(HWND sheet, const std::string& title)
-    {
-        const int n = TabCtrl_GetItemCount(PropSheet_GetTabControl(sheet));
-        for (int i = 0; i < n; ++i)
-            if (TabTitle(sheet, i) == title)
-                return i;
-        return -1;
-    }
-    static std::string Titles(HWND sheet)
-    {
-        std::string all;
-        const int n = TabCtrl_GetItemCount(PropSheet_GetTabControl(sheet));
-        for (int i = 0; i < n; ++i)
-            all += (i ? "," : "") + TabTitle(sheet, i);
-        return all;
-    }
+    static std::string TabTitle(HWND sheet, int i) { return svtest::SheetTabTitle(sheet, i); }
+    static int TabIndex(HWND sheet, const std::string& title) { return svtest::SheetTabIndex(sheet, title); }
+    static std::string Titles(HWND sheet) { return svtest::SheetTabTitles(sheet); }
     static std::string Current(HWND sheet)
     {
         return TabTitle(sheet, PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));

@@ -2,6 +2,7 @@
 #pragma once
 #include "digitizing/tests/ShownPicture.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
+#include "common/tests/support/SheetTabs.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <windows.h>
@@ -14,17 +15,9 @@ namespace dgttest {
 // The View page chosen, then a real click on its "Draw point" check box.
 inline void ClickDrawPoint(HWND sheet)
 {
-    const HWND tabs = PropSheet_GetTabControl(sheet);
-    for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
-        char text[64] = {};
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-        if (std::string(text) == "View")
-            PropSheet_SetCurSel(sheet, nullptr, i);
-    }
+    const int view = svtest::SheetTabIndex(sheet, "View");
+    if (view >= 0)
+        PropSheet_SetCurSel(sheet, nullptr, view);
     svtest::PumpMessages(100);
     const HWND page = PropSheet_GetCurrentPageHwnd(sheet);
     const HWND box = page ? GetDlgItem(page, IDC_VIEW_POINTS) : nullptr;

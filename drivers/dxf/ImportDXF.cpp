@@ -479,8 +479,23 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
     PieceHolder h;
     Outline o(m_unit, 30);
     RunMemory runs;
+    ReadAAMABoundary(blk, o, runs, *h.k);
+    const uint32_t B = CloseAAMABoundary(o, runs, *h.k);
+    ReadAAMAInnerLines(blk, o, runs);
+    MarkAAMAPoints(blk, o);
+    TakeAAMAStyleName(*h.k);
+    m_origin[0] = o.OriginX();
+    m_origin[1] = o.OriginY();
+    o.GiveTo(h.k.get(), B);
+    LeaveOutFar(*h.k);
+    SetRects(h.k.get());
+    m_foldOnOutline = FoldOnBoundary(*h.k);
+    return h.k.release();
+}
 
-    // Pass 1: the boundary from the layer-1 polylines, names from layer-1 texts.
+// The boundary from the layer-1 polylines, names from layer-1 texts.
+void ImportDXF::ReadAAMABoundary(const TBlock& blk, Outline& o, RunMemory& runs, CLS_IOKUS& k) const
+{
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (!e || e->layer != 1)
@@ -496,32 +511,46 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 runs.Repeats(o, mark, false);
         } else if (e->GetType() == DXFW_TEXT) {
             const char* t = static_cast<const TEntText*>(e)->text;
-            if (!t)
-                continue;
-            if (!h.k->name1 && m_nameMarker && std::strlen(t) > std::strlen(m_nameMarker) &&
-                BeginsWith(t, m_nameMarker))
-                SetPieceName(h.k.get(), 0, AfterBlanks(t + std::strlen(m_nameMarker)));
-            if (!h.k->name2 && m_sizeMarker && std::strlen(t) > std::strlen(m_sizeMarker) &&
-                BeginsWith(t, m_sizeMarker))
-                SetPieceName(h.k.get(), 1, AfterBlanks(t + std::strlen(m_sizeMarker)));
+            if (t)
+                TakeAAMAName(k, t);
         }
     }
-    uint32_t B = o.Count();
-    if (B < 5 || !Near(o[0], o.Last())) {
-        try {
-            B = CloseAmongOutlineLines(o);
-        } catch (DXFEx_Boundary&) {
-            // Lines that close on nothing (A-B-A, points on one line) give the piece without a
-            // boundary, for its caller to tell why; else it is refused, told by its name texts.
-            m_refusedName = h.k->name1 ? h.k->name1 : "";
-            m_refusedSize = h.k->name2 ? h.k->name2 : "";
-            m_refusedShape = ClosedShape(o);
-            throw;
-        }
-        runs.Clear();
-    }
+}
 
-    // Pass 2: inner lines and contours.
+// The piece's name and size from a text that begins with their markers; the first of each holds.
+void ImportDXF::TakeAAMAName(CLS_IOKUS& k, const char* t) const
+{
+    if (!k.name1 && m_nameMarker && std::strlen(t) > std::strlen(m_nameMarker) && BeginsWith(t, m_nameMarker))
+        SetPieceName(&k, 0, AfterBlanks(t + std::strlen(m_nameMarker)));
+    if (!k.name2 && m_sizeMarker && std::strlen(t) > std::strlen(m_sizeMarker) && BeginsWith(t, m_sizeMarker))
+        SetPieceName(&k, 1, AfterBlanks(t + std::strlen(m_sizeMarker)));
+}
+
+// The count of boundary points: all the outline read so far when it closes, else the chain
+// closed among its lines.
+uint32_t ImportDXF::CloseAAMABoundary(Outline& o, RunMemory& runs, const CLS_IOKUS& k) const
+{
+    const uint32_t B = o.Count();
+    if (B >= 5 && Near(o[0], o.Last()))
+        return B;
+    uint32_t closed = 0;
+    try {
+        closed = CloseAmongOutlineLines(o);
+    } catch (DXFEx_Boundary&) {
+        // Lines that close on nothing (A-B-A, points on one line) give the piece without a
+        // boundary, for its caller to tell why; else it is refused, told by its name texts.
+        m_refusedName = k.name1 ? k.name1 : "";
+        m_refusedSize = k.name2 ? k.name2 : "";
+        m_refusedShape = ClosedShape(o);
+        throw;
+    }
+    runs.Clear();
+    return closed;
+}
+
+// Inner lines and contours, and the fold lines kept aside.
+void ImportDXF::ReadAAMAInnerLines(const TBlock& blk, Outline& o, RunMemory& runs) const
+{
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (!e)
@@ -545,8 +574,12 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         if (Settle(o, mark, *m_doc, e->GetType()) && o.Count() > mark)
             runs.Repeats(o, mark, false);
     }
+}
 
-    // Pass 3: drills, turn points and notches.
+// Drills (layer 13) added; turn points (layer 2) and notches (layer 4) marked on the outline
+// point they lie on.
+void ImportDXF::MarkAAMAPoints(const TBlock& blk, Outline& o) const
+{
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (!e || e->GetType() != DXFW_POINT || !Finite(e->base))
@@ -570,28 +603,23 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 }
         }
     }
+}
 
-    // Style name from the ENTITIES section.
-    if (m_styleMarker && m_doc->entities) {
-        const size_t ml = std::strlen(m_styleMarker);
-        const DXFEntities& list = *m_doc->entities;
-        for (uint32_t i = 0; i < list.GetCount() && !h.k->name4; ++i) {
-            const TEntity* e = list[i];
-            if (!e || e->GetType() != DXFW_TEXT || e->layer != 1)
-                continue;
-            const char* t = static_cast<const TEntText*>(e)->text;
-            if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
-                SetPieceName(h.k.get(), 3, AfterBlanks(t + ml));
-        }
+// The style name from the layer-1 texts of the ENTITIES section.
+void ImportDXF::TakeAAMAStyleName(CLS_IOKUS& k) const
+{
+    if (!m_styleMarker || !m_doc->entities)
+        return;
+    const size_t ml = std::strlen(m_styleMarker);
+    const DXFEntities& list = *m_doc->entities;
+    for (uint32_t i = 0; i < list.GetCount() && !k.name4; ++i) {
+        const TEntity* e = list[i];
+        if (!e || e->GetType() != DXFW_TEXT || e->layer != 1)
+            continue;
+        const char* t = static_cast<const TEntText*>(e)->text;
+        if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
+            SetPieceName(&k, 3, AfterBlanks(t + ml));
     }
-
-    m_origin[0] = o.OriginX();
-    m_origin[1] = o.OriginY();
-    o.GiveTo(h.k.get(), B);
-    LeaveOutFar(*h.k);
-    SetRects(h.k.get());
-    m_foldOnOutline = FoldOnBoundary(*h.k);
-    return h.k.release();
 }
 
 int ImportDXF::GetPen(int layer, int color, int colourAsPen)

@@ -122,6 +122,13 @@ private:
     void PresetOrigin(dxfimp::Outline& o, const TBlock& block, int colourAsPen);
     // Takes out of the piece (its boundary chosen) what lies beyond its reach, into m_far.
     void LeaveOutFar(CLS_IOKUS& piece) const;
+    // The steps of GetKusAAMA.
+    void ReadAAMABoundary(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs, CLS_IOKUS& piece) const;
+    void TakeAAMAName(CLS_IOKUS& piece, const char* text) const;
+    uint32_t CloseAAMABoundary(dxfimp::Outline& o, dxfimp::RunMemory& runs, const CLS_IOKUS& piece) const;
+    void ReadAAMAInnerLines(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs) const;
+    void MarkAAMAPoints(const TBlock& block, dxfimp::Outline& o) const;
+    void TakeAAMAStyleName(CLS_IOKUS& piece) const;
 
     DXFReader* m_doc;
     double m_unit;

@@ -178,6 +178,116 @@ struct Lent {
     Lent& operator=(const Lent&) = delete;
 };
 
+// The outlines apart: the chains within no other, each chain of them given its group.
+std::vector<size_t> OutlinesApart(const tagAPOINT* P, std::vector<Chain>& chains)
+{
+    std::vector<size_t> apart;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        bool within = false;
+        for (size_t d = 0; d < chains.size() && !within; ++d)
+            within = d != c && Within(P, chains[c], chains[d]);
+        if (!within) {
+            chains[c].group = int(apart.size());
+            apart.push_back(c);
+        }
+    }
+    return apart;
+}
+
+// The entities that lie beyond the reach of the drawing's one outline (farther from its box
+// than ImportDXF::FarReach or its own span) marked in far_; how many they are.
+unsigned MarkFar(const tagAPOINT* P, const Chain& outline, const std::vector<Span>& spans, std::vector<char>& far_)
+{
+    FRECT box;
+    Bounds(P, outline.first, outline.last + 1, box);
+    const double reach =
+        std::max(ImportDXF::FarReach, std::max(double(box.right) - box.left, double(box.top) - box.bottom));
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (uint32_t q = spans[i].from; q < spans[i].to && !far_[i]; ++q) {
+            const double d = std::max({double(box.left) - P[q].x, P[q].x - double(box.right),
+                                       double(box.bottom) - P[q].y, P[q].y - double(box.top), 0.0});
+            far_[i] = !(d <= reach);
+        }
+    unsigned farCount = 0;
+    for (char f : far_)
+        farCount += f ? 1 : 0;
+    return farCount;
+}
+
+// The outline apart an entity goes with: the one it draws, else the smallest that holds its
+// first point; -1 outside all of them.
+int GroupOf(const tagAPOINT* P, const Span& s, const std::vector<Chain>& chains, const std::vector<size_t>& apart)
+{
+    int group = -1;
+    for (const Chain& c : chains)
+        if (c.group >= 0 && s.from >= c.first && s.from <= c.last)
+            group = c.group;
+    double smallest = 0;
+    if (group < 0)
+        for (size_t a = 0; a < apart.size(); ++a) {
+            const Chain& c = chains[apart[a]];
+            if (Inside(P[s.from], P, c.first, c.last) && (smallest == 0 || c.area < smallest)) {
+                smallest = c.area;
+                group = int(a);
+            }
+        }
+    return group;
+}
+
+// The entities each outline apart takes (with one outline, all but those beyond its reach);
+// `outside`: how many are left out.
+std::vector<std::vector<char>> Shares(const tagAPOINT* P, const std::vector<Span>& spans,
+                                      const std::vector<Chain>& chains, const std::vector<size_t>& apart,
+                                      const std::vector<char>& far_, unsigned& outside)
+{
+    std::vector<std::vector<char>> take(apart.size(), std::vector<char>(spans.size(), 0));
+    outside = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        if (s.to <= s.from)
+            continue;
+        if (apart.size() == 1) {
+            take[0][i] = far_[i] ? 0 : 1;
+            outside += far_[i] ? 1 : 0;
+            continue;
+        }
+        const int group = GroupOf(P, s, chains, apart);
+        if (group < 0) {
+            ++outside;
+            continue;
+        }
+        take[size_t(group)][i] = 1;
+    }
+    return take;
+}
+
+// One outline apart read again on its own from the entities it takes, its points less its own
+// origin, its largest chain the boundary.
+CLS_IOKUS* OnePiece(const DXFReader& doc, const std::vector<char>& take, float scale, float chord,
+                    ImportDXF& finder, double origin[2])
+{
+    Outline one(scale, 4000);
+    AddEntities(doc, one, chord, &take, nullptr);
+    std::unique_ptr<CLS_IOKUS> piece(new CLS_IOKUS);
+    piece->pieceNumber = 1;
+    uint32_t boundary = 0;
+    {
+        Lent lent(one);
+        const std::vector<Chain> own = Chains(finder, lent.k);
+        size_t best = 0;
+        for (size_t c = 1; c < own.size(); ++c)
+            if (own[c].area > own[best].area)
+                best = c;
+        if (!own.empty())
+            boundary = finder.MoveBoundary(&lent.k, own[best].first, own[best].last);
+    }
+    origin[0] = one.OriginX();
+    origin[1] = one.OriginY();
+    one.GiveTo(piece.get(), boundary);
+    SetRects(piece.get());
+    return piece.release();
+}
+
 int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, void* context, unsigned* leftOut)
 {
     const std::unique_ptr<DXFReader> doc = Parsed(file);
@@ -191,96 +301,22 @@ int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, voi
         chains = Chains(finder, lent.k);
     }
     const tagAPOINT* P = o.Count() ? &o[0] : nullptr;
-    // The outlines apart: the chains within no other.
-    std::vector<size_t> apart;
-    for (size_t c = 0; c < chains.size(); ++c) {
-        bool within = false;
-        for (size_t d = 0; d < chains.size() && !within; ++d)
-            within = d != c && Within(P, chains[c], chains[d]);
-        if (!within) {
-            chains[c].group = int(apart.size());
-            apart.push_back(c);
-        }
-    }
+    const std::vector<size_t> apart = OutlinesApart(P, chains);
     if (apart.empty())
         return 0;
-    // One outline: the drawing is one piece, but for what lies beyond its reach (farther from
-    // its box than ImportDXF::FarReach or its own span), which is left out.
+    // One outline: the drawing is one piece, but for what lies beyond its reach, which is left out.
     std::vector<char> far_(spans.size(), 0);
-    unsigned farCount = 0;
-    if (apart.size() == 1) {
-        FRECT box;
-        Bounds(P, chains[apart[0]].first, chains[apart[0]].last + 1, box);
-        const double reach =
-            std::max(ImportDXF::FarReach, std::max(double(box.right) - box.left, double(box.top) - box.bottom));
-        for (size_t i = 0; i < spans.size(); ++i)
-            for (uint32_t q = spans[i].from; q < spans[i].to && !far_[i]; ++q) {
-                const double d = std::max({double(box.left) - P[q].x, P[q].x - double(box.right),
-                                           double(box.bottom) - P[q].y, P[q].y - double(box.top), 0.0});
-                far_[i] = !(d <= reach);
-            }
-        for (char f : far_)
-            farCount += f ? 1 : 0;
-        if (farCount == 0)
-            return 0;
-    }
-    // Every entity goes with the outline it draws, else with the smallest outline apart that
-    // holds its first point; an entity outside all of them is left out (with one outline, only
-    // one beyond its reach).
-    std::vector<std::vector<char>> take(apart.size(), std::vector<char>(spans.size(), 0));
+    if (apart.size() == 1 && MarkFar(P, chains[apart[0]], spans, far_) == 0)
+        return 0;
     unsigned outside = 0;
-    for (size_t i = 0; i < spans.size(); ++i) {
-        const Span& s = spans[i];
-        if (s.to <= s.from)
-            continue;
-        if (apart.size() == 1) {
-            take[0][i] = far_[i] ? 0 : 1;
-            outside += far_[i] ? 1 : 0;
-            continue;
-        }
-        int group = -1;
-        for (const Chain& c : chains)
-            if (c.group >= 0 && s.from >= c.first && s.from <= c.last)
-                group = c.group;
-        double smallest = 0;
-        if (group < 0)
-            for (size_t a = 0; a < apart.size(); ++a) {
-                const Chain& c = chains[apart[a]];
-                if (Inside(P[s.from], P, c.first, c.last) && (smallest == 0 || c.area < smallest)) {
-                    smallest = c.area;
-                    group = int(a);
-                }
-            }
-        if (group < 0) {
-            ++outside;
-            continue;
-        }
-        take[size_t(group)][i] = 1;
-    }
+    const std::vector<std::vector<char>> take = Shares(P, spans, chains, apart, far_, outside);
     if (leftOut)
         *leftOut = outside;
-    // Each outline read again on its own, its points less its own origin.
     int pieces = 0;
     for (size_t a = 0; a < apart.size(); ++a) {
-        Outline one(scale, 4000);
-        AddEntities(*doc, one, chord, &take[a], nullptr);
-        std::unique_ptr<CLS_IOKUS> piece(new CLS_IOKUS);
-        piece->pieceNumber = 1;
-        uint32_t boundary = 0;
-        {
-            Lent lent(one);
-            const std::vector<Chain> own = Chains(finder, lent.k);
-            size_t best = 0;
-            for (size_t c = 1; c < own.size(); ++c)
-                if (own[c].area > own[best].area)
-                    best = c;
-            if (!own.empty())
-                boundary = finder.MoveBoundary(&lent.k, own[best].first, own[best].last);
-        }
-        const double origin[2] = {one.OriginX(), one.OriginY()};
-        one.GiveTo(piece.get(), boundary);
-        SetRects(piece.get());
-        sink(context, piece.release(), origin);
+        double origin[2] = {0, 0};
+        CLS_IOKUS* piece = OnePiece(*doc, take[a], scale, chord, finder, origin);
+        sink(context, piece, origin);
         ++pieces;
     }
     return pieces;

@@ -25,6 +25,7 @@
 #include "nesting/tests/StationClicks.h"
 #include "nesting/tests/StationCutFixture.h"
 #include "nesting/tests/StationFixture.h"
+#include "nesting/tests/StationInSight.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>
@@ -308,16 +309,10 @@ protected:
     void PlaceThePiece()
     {
         Step([this] {
-            HN_NestSession* s = Session();
-            if (!s || !Frame() || !IsWindowVisible(Frame()) || !s->pieceMenu->menuWindow ||
-                !s->windows->toolsWindow || !IsWindowVisible(s->windows->toolsWindow))
+            if (!stationtest::StationInSight(Session()))
                 return false;
             emptyShot = svtest::CaptureScreen();
-            HWND cell = GetDlgItem(s->pieceMenu->menuWindow, MENU_CELL_BASE + 1);
-            if (!cell)
-                return false;
-            ClickMiddle(cell);
-            return true;
+            return stationtest::ClickMenuCell(Session(), 1);
         });
         WaitStep(8000, [] { return Session()->pieceMenu->cursor != nullptr; }, "the first cell gave no piece");
         Step([this] {

@@ -2,6 +2,7 @@
 // the restricted flag, the Miscellaneous page's units, table sizes and refusals, and what Apply
 // stores.
 #include "nesting/tests/OptionsSheetFixture.h"
+#include "common/tests/support/SheetTabs.h"
 
 namespace {
 
@@ -63,31 +64,17 @@ TEST_F(OptionsSheet, CancelWritesNothingAndDefaultResets)
 
 TEST_F(OptionsSheet, TheRestrictedFlagLeavesOutTheRestrictedPages)
 {
-    const auto titles = [](HWND sheet) {
-        std::string all;
-        HWND tabs = PropSheet_GetTabControl(sheet);
-        for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
-            char t[128] = {};
-            TCITEMA item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = t;
-            item.cchTextMax = sizeof t;
-            SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), LPARAM(&item));
-            all += std::string(all.empty() ? "" : ",") + t;
-        }
-        return all;
-    };
     // Start page 0 is not among the restricted pages: the sheet opens on its first page.
     HN_SetOptionsLastPage(0);
     Run(1, [&](HWND sheet) {
-        EXPECT_EQ("System,Nestomat,Park tools,Labeling", titles(sheet));
+        EXPECT_EQ("System,Nestomat,Park tools,Labeling", svtest::SheetTabTitles(sheet));
         EXPECT_EQ(0, PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));
         EXPECT_EQ(1, HN_OptionsLastPage()) << "the System page";
         Shot(sheet, "options_restricted");
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
     });
     Run(0, [&](HWND sheet) {
-        const std::string all = titles(sheet);
+        const std::string all = svtest::SheetTabTitles(sheet);
         EXPECT_EQ(0u, all.find("Miscellaneous,Bump,View,Colors,Cutting,Devices,System,Nestomat,Park tools,Labeling,"
                                 "Calibration,Sequencer,"))
             << all;

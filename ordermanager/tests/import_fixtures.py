@@ -232,13 +232,16 @@ def make_drawing_table(out):
         b.add_point((w, 60), dxfattribs={"layer": "2"})
     save(doc, "T_TWICE.DXF")
 
-    # A slit from the edge and a free line inside, on the outline's layer.
-    doc = new()
-    b = piece(doc, "SLIT")
-    b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
-    b.add_line((50, 0), (50, 20), dxfattribs={"layer": "1"})
-    b.add_line((20, 40), (80, 40), dxfattribs={"layer": "1"})
-    save(doc, "T_SLIT.DXF")
+    # A 100 x 60 mm outline with two lines: a slit from the edge and a free line inside, on the
+    # outline's layer; notches drawn as short lines on layer 4.
+    for name, block, layer, lines in (("T_SLIT.DXF", "SLIT", "1", (((50, 0), (50, 20)), ((20, 40), (80, 40)))),
+                                      ("T_NOTCHLINES.DXF", "NOTCHED", "4", (((50, 0), (50, 3)), ((0, 30), (3, 30))))):
+        doc = new()
+        b = piece(doc, block)
+        b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
+        for start, end in lines:
+            b.add_line(start, end, dxfattribs={"layer": layer})
+        save(doc, name)
 
     # An 80 x 70 mm piece at the origin with something far away in its block.
     for name, add in (("T_FAR_TEXT600.DXF", lambda b: b.add_text("NOTE", dxfattribs={"layer": "8", "insert": (600000, 0)})),
@@ -272,14 +275,6 @@ def make_drawing_table(out):
         b.add_lwpolyline(ring(0, 0, 90, 50), close=True, dxfattribs={"layer": "1"})
         b.add_lwpolyline([(10, 25), (80, 25)], dxfattribs={"layer": "8"})
     save(doc, "T_LWAAMA.DXF")
-
-    # Notches drawn as short lines on layer 4.
-    doc = new()
-    b = piece(doc, "NOTCHED")
-    b.add_polyline2d(ring(0, 0, 100, 60) + [(0, 0)], dxfattribs={"layer": "1"})
-    b.add_line((50, 0), (50, 3), dxfattribs={"layer": "4"})
-    b.add_line((0, 30), (3, 30), dxfattribs={"layer": "4"})
-    save(doc, "T_NOTCHLINES.DXF")
 
     # An ellipse inside the outline whose start parameter is damaged.
     for tag, value in (("16", 1e16), ("17", 1e17), ("300", 1e300), ("M308", -1e308), ("NAN", float("nan"))):

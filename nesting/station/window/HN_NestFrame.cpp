@@ -710,31 +710,28 @@ LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
     return DefWindowProcA(window, WM_SYSCOMMAND, command, lParam);
 }
 
-}  // namespace
+// The frame made, and the focus hook with it for as long as the frame lives.
+LRESULT NS_CreateFrame(HWND window, LPARAM lParam)
+{
+    const LRESULT made = NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    if (made == 0) {
+        HookFocus(true);
+        SetPropA(window, "sv.nest.focus.hook", HANDLE(1));
+    }
+    return made;
+}
 
-LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+void NS_DestroyFrame(HWND window)
+{
+    if (RemovePropA(window, "sv.nest.focus.hook"))
+        HookFocus(false);
+    HN_StopLooks(window, OwnedLooks);
+    NS_Konec(window);
+}
+
+LRESULT NS_PaintMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_CREATE: {
-        const LRESULT made = NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
-        if (made == 0) {
-            HookFocus(true);
-            SetPropA(window, "sv.nest.focus.hook", HANDLE(1));
-        }
-        return made;
-    }
-    case WM_DESTROY:
-        if (RemovePropA(window, "sv.nest.focus.hook"))
-            HookFocus(false);
-        HN_StopLooks(window, OwnedLooks);
-        NS_Konec(window);
-        return 0;
-    case WM_SIZE:
-        NS_Size(window);
-        return 0;
-    case WM_FRAMEFOLLOWMENU:
-        HN_FrameFollowMenu(window);
-        return 0;
     case WM_PAINT:
         NS_Paint(window);
         // A frame brought over its palette is exposed where the palette was: put it back.
@@ -749,6 +746,88 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_PRINTCLIENT:
         NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
+    default:
+        return DefWindowProcA(window, msg, wParam, lParam);
+    }
+}
+
+// The wheel turns the nest's view as the Left and Right keys do.
+void NS_MouseWheel(HWND window, WPARAM wParam)
+{
+    if (!GetSystemMetrics(SM_MOUSEWHEELPRESENT))
+        return;
+    const short delta = short(HIWORD(wParam));
+    if (delta > 0)
+        SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
+    else if (delta < 0)
+        SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
+}
+
+// The mouse messages at a point of the nest, each to its handler. A right button's handler that
+// answers true leaves the message to the default processing as well.
+struct PointHandler {
+    UINT msg;
+    void (*at)(HWND window, int x, int y);
+    bool (*atOrDefault)(HWND window, int x, int y);
+};
+const PointHandler g_pointHandlers[] = {
+    {WM_MOUSEMOVE, NS_MouseMove, nullptr},       {WM_LBUTTONDOWN, NS_LButtonDown, nullptr},
+    {WM_LBUTTONUP, NS_LButtonUp, nullptr},       {WM_LBUTTONDBLCLK, NS_LButtonDblClk, nullptr},
+    {WM_RBUTTONDOWN, nullptr, NS_RButtonDown},   {WM_RBUTTONUP, NS_RButtonUp, nullptr},
+    {WM_RBUTTONDBLCLK, nullptr, NS_RButtonDblClk},
+};
+
+LRESULT NS_MouseMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    for (const PointHandler& h : g_pointHandlers) {
+        if (h.msg != msg)
+            continue;
+        const int x = int(short(LOWORD(lParam))), y = int(short(HIWORD(lParam)));
+        if (h.at) {
+            h.at(window, x, y);
+            return 0;
+        }
+        return h.atOrDefault(window, x, y) ? DefWindowProcA(window, msg, wParam, lParam) : 0;
+    }
+    switch (msg) {
+    case WM_MOUSEWHEEL:
+        NS_MouseWheel(window, wParam);
+        return 0;
+    case WM_MBUTTONUP:
+        NS_MButtonUp(window);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        NS_SelectNextPiece(window);
+        return 0;
+    case WM_XBUTTONUP:
+    case WM_APPCOMMAND:
+        NS_XButtonUp(window, HIWORD(wParam));
+        return 0;
+    default:
+        return DefWindowProcA(window, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        return NS_CreateFrame(window, lParam);
+    case WM_DESTROY:
+        NS_DestroyFrame(window);
+        return 0;
+    case WM_SIZE:
+        NS_Size(window);
+        return 0;
+    case WM_FRAMEFOLLOWMENU:
+        HN_FrameFollowMenu(window);
+        return 0;
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+        return NS_PaintMessage(window, msg, wParam, lParam);
     case WM_ACTIVATEAPP:
         NS_ActivateApp(window, wParam);
         return 0;
@@ -765,52 +844,23 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:
         return NS_SysCommand(window, wParam, lParam);
-    case WM_MOUSEMOVE:
-        NS_MouseMove(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
-        return 0;
-    case WM_LBUTTONDOWN:
-        NS_LButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
-        return 0;
-    case WM_LBUTTONUP:
-        NS_LButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        NS_LButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
-        return 0;
-    case WM_RBUTTONDOWN:
-        if (NS_RButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
-            return DefWindowProcA(window, msg, wParam, lParam);
-        return 0;
-    case WM_RBUTTONUP:
-        NS_RButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
-        return 0;
-    case WM_MOUSEWHEEL:
-        if (GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {
-            const short delta = short(HIWORD(wParam));
-            if (delta > 0)
-                SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
-            else if (delta < 0)
-                SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
-        }
-        return 0;
     case WM_KEYDOWN:
         if (NS_KeyDown(window, UINT(wParam)))
             return 0;
         return DefWindowProcA(window, msg, wParam, lParam);
-    case WM_MBUTTONUP:
-        NS_MButtonUp(window);
-        return 0;
-    case WM_MBUTTONDBLCLK:
-        NS_SelectNextPiece(window);
-        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
-        if (NS_RButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
-            return DefWindowProcA(window, msg, wParam, lParam);
-        return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
     case WM_XBUTTONUP:
     case WM_APPCOMMAND:
-        NS_XButtonUp(window, HIWORD(wParam));
-        return 0;
+        return NS_MouseMessage(window, msg, wParam, lParam);
     case HN_WM_SESSION:
         return NS_CHA(window, wParam, lParam);
     default:
