@@ -19,14 +19,10 @@ namespace {
 HINSTANCE g_instance = nullptr;
 CLS_Language* g_language = nullptr;
 
-// A text of the language library, else of this module.
+// A text of the language library, else of this module, whole.
 std::string Text(UINT id)
 {
-    char buf[256] = {};
-    HINSTANCE lang = g_language ? g_language->GetResourceModule() : nullptr;
-    if (!(lang && LoadStringA(lang, id, buf, sizeof buf)))
-        LoadStringA(g_instance, id, buf, sizeof buf);
-    return buf;
+    return LangText(uint16_t(id));
 }
 
 // Opens the database object of a request without a window; the message and nResult of a
@@ -43,9 +39,7 @@ std::unique_ptr<CLS_MaterialDb> OpenForRequest(SVBaseParams* p)
                     MB_OK | MB_ICONSTOP);
         p->nResult = 2;
     } else {
-        char msg[300];
-        snprintf(msg, sizeof msg, Text(IDS_ERROR_NO).c_str(), rc);
-        MessageBoxA(nullptr, msg, nullptr, MB_OK | MB_ICONSTOP);
+        MessageBoxA(nullptr, LangFormat(IDS_ERROR_NO, "", rc).c_str(), nullptr, MB_OK | MB_ICONSTOP);
         p->nResult = 3;
     }
     return nullptr;
@@ -127,10 +121,9 @@ int WindowRequest(SVBaseParams* p)
         }
     } end{session};
 
-    char title[1200];
-    snprintf(title, sizeof title, "%s - %s", p->pszTitle ? p->pszTitle : Text(IDS_TITLE).c_str(),
-             p->pszMaterialTable ? p->pszMaterialTable : "MATERIAL");
-    HWND window = CreateMaterialWindow(title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+    const std::string title = std::string(p->pszTitle ? p->pszTitle : Text(IDS_TITLE).c_str()) + " - " +
+                              (p->pszMaterialTable ? p->pszMaterialTable : "MATERIAL");
+    HWND window = CreateMaterialWindow(title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
                                        options->horizontal, options->vertical, options->width, options->height,
                                        p->hwndParent, g_instance, p);
     if (!window) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include "common/CLS_Language.h"
 
 inline HINSTANCE HidebookModule()
 {
@@ -15,11 +16,8 @@ inline HINSTANCE HidebookModule()
     return module;
 }
 
-// A string resource of the module, or `fallback` when it has none.
+// A string of the language library, else of the module, whole; `fallback` when neither has it.
 inline std::string HidebookText(UINT id, const char* fallback = "")
 {
-    char buf[256] = {};
-    if (!LoadStringA(HidebookModule(), id, buf, sizeof buf))
-        return fallback;
-    return buf;
+    return LangText(uint16_t(id), fallback);
 }

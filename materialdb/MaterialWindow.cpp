@@ -679,8 +679,10 @@ LRESULT OnNotify(HWND hwnd, CLS_MaterialDb* db, NMHDR* h)
         NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(h);
         if (!(d->uFlags & TTF_IDISHWND)) {
             d->hinst = nullptr;
+            // The tip reads the loader's buffer at once, so no copy into its 80 characters.
             const char* s = LangLoadString(uint16_t(h->idFrom));
-            lstrcpynA(d->szText, s ? s : "", sizeof d->szText);
+            d->szText[0] = 0;
+            d->lpszText = s ? const_cast<char*>(s) : d->szText;
         }
         return 0;
     }
@@ -693,10 +695,12 @@ LRESULT OnNotify(HWND hwnd, CLS_MaterialDb* db, NMHDR* h)
                 const int index = LOWORD(d->item.lParam);
                 char name[33] = {};
                 if (index == 0)
-                    lstrcpynA(name, LangText(IDS_NONE).c_str(), sizeof name);
-                else if (db->GetClassNameAt(index, name))
-                    TrimRight(name);
-                lstrcpynA(d->item.pszText, name, d->item.cchTextMax);
+                    lstrcpynA(d->item.pszText, LangText(IDS_NONE).c_str(), d->item.cchTextMax);
+                else {
+                    if (db->GetClassNameAt(index, name))
+                        TrimRight(name);
+                    lstrcpynA(d->item.pszText, name, d->item.cchTextMax);
+                }
             }
         } else if (h->code == UINT(TVN_SELCHANGEDA)) {
             OnTreeSelection(hwnd, *db, reinterpret_cast<NMTREEVIEWA*>(h)->itemNew.hItem);
@@ -781,9 +785,7 @@ LRESULT OnCreate(HWND hwnd)
     if (rc == 0) {
         Message(hwnd, IDS_NO_FILE, IDS_ERROR, MB_OK | MB_ICONEXCLAMATION);
     } else if (rc != 1) {
-        char msg[300];
-        snprintf(msg, sizeof msg, LangText(IDS_ERROR_NO).c_str(), rc);
-        MessageBoxA(hwnd, msg, nullptr, MB_OK | MB_ICONSTOP);
+        MessageBoxA(hwnd, LangFormat(IDS_ERROR_NO, "", rc).c_str(), nullptr, MB_OK | MB_ICONSTOP);
     }
     WindowState* st = &window->state;
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};

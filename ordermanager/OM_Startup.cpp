@@ -19,10 +19,11 @@
 
 namespace {
 
+// A string of the program's own resources (before the language is loaded), whole.
 std::string OwnString(HINSTANCE instance, UINT id)
 {
-    char text[512] = "";
-    LoadStringA(instance, id, text, sizeof text);
+    std::string text;
+    LoadWholeString(instance, id, text);
     return text;
 }
 
@@ -106,9 +107,8 @@ void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
     SYSTEMTIME now;
     GetLocalTime(&now);
     const uint16_t id = now.wHour > 16 ? IDS_GOOD_EVENING : now.wHour > 11 ? IDS_GOOD_AFTERNOON : IDS_GOOD_MORNING;
-    char text[256];
-    snprintf(text, sizeof text, "%s  %s.", LangText(id).c_str(), name);
-    HalloDialog dialog(text);
+    const std::string text = LangText(id) + "  " + (name ? name : "") + ".";
+    HalloDialog dialog(text.c_str());
     DialogBoxParamA(instance, "HalloDialog", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

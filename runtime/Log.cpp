@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include "common/WinProc.h"
 
 namespace {
@@ -79,28 +80,27 @@ bool Conversions(const char* format, char* out, size_t size)
     return true;
 }
 
-// A format text of the string table in the current language. A language library's text is
-// used only when it takes the same arguments as the library's own one, since a wrong
+// A format text of the string table in the current language, whole. A language library's text
+// is used only when it takes the same arguments as the library's own one, since a wrong
 // conversion would read arguments that are not there.
-void TableFormat(uint16_t id, char* out, size_t size)
+std::string TableFormat(uint16_t id)
 {
-    char own[256] = "";
-    LoadStringA(GetOwnModule(), id, own, sizeof own);
+    std::string own;
+    LoadWholeString(GetOwnModule(), id, own);
     const char* text = LangLoadString(id);
     char ownConversions[64];
     char textConversions[64];
-    if (text && Conversions(own, ownConversions, sizeof ownConversions) &&
+    if (text && Conversions(own.c_str(), ownConversions, sizeof ownConversions) &&
         Conversions(text, textConversions, sizeof textConversions) &&
         std::strcmp(ownConversions, textConversions) == 0)
-        lstrcpynA(out, text, static_cast<int>(size));
-    else
-        lstrcpynA(out, own, static_cast<int>(size));
+        return text;
+    return own;
 }
 
-void SeverityName(uint32_t severity, char* out, size_t size)
+std::string SeverityName(uint32_t severity)
 {
     const char* name = LangLoadString(static_cast<uint16_t>(IDS_SEVERITY_FIRST + severity));
-    lstrcpynA(out, name ? name : "", static_cast<int>(size));
+    return name ? name : "";
 }
 
 void Format(char* out, const char* format, va_list args)
@@ -195,10 +195,9 @@ void CloseCurrent()
 
 void ReportBadSeverity(const char* tag, uint32_t severity)
 {
-    char format[256];
+    const std::string format = TableFormat(IDS_BAD_SEVERITY);
     char message[kMessageSize];
-    TableFormat(IDS_BAD_SEVERITY, format, sizeof format);
-    std::snprintf(message, sizeof message, format, static_cast<int>(severity));
+    std::snprintf(message, sizeof message, format.c_str(), static_cast<int>(severity));
     Emit(tag, nullptr, message);
 }
 
@@ -231,9 +230,7 @@ void RunCleanups()
         ReportBadSeverity("fatal", severity);
         Emit("fatal", nullptr, message);
     } else if (withSeverity && fileLine) {
-        char name[256];
-        SeverityName(severity, name, sizeof name);
-        Emit("fatal", name, message);
+        Emit("fatal", SeverityName(severity).c_str(), message);
     } else {
         Emit("fatal", nullptr, message);
     }
@@ -271,9 +268,7 @@ void log_init(const char* name, const char* path, int useStderr, int debug, int 
                          : std::fopen(path, "a");
         if (file == nullptr) {
             // The host goes on without a log rather than ending.
-            char format[256];
-            TableFormat(IDS_LOG_NOT_OPENED, format, sizeof format);
-            std::fprintf(stderr, format, path);
+            std::fprintf(stderr, TableFormat(IDS_LOG_NOT_OPENED).c_str(), path);
             std::fflush(stderr);
             g_log.mode = kNone;
             return;
@@ -286,9 +281,7 @@ void log_init(const char* name, const char* path, int useStderr, int debug, int 
         } else if (facility <= 11) {
             g_log.mode = kSystem;
         } else {
-            char format[256];
-            TableFormat(IDS_LOG_BAD_FACILITY, format, sizeof format);
-            std::fprintf(stderr, format, static_cast<int>(facility));
+            std::fprintf(stderr, TableFormat(IDS_LOG_BAD_FACILITY).c_str(), static_cast<int>(facility));
             std::fflush(stderr);
             g_log.mode = kNone;
         }
@@ -352,9 +345,7 @@ void log_severity(uint32_t severity, const char* format, ...)
         Emit("log", nullptr, message);
         return;
     }
-    char name[256];
-    SeverityName(severity, name, sizeof name);
-    Emit("log", name, message);
+    Emit("log", SeverityName(severity).c_str(), message);
 }
 
 void log_fatal(const char* format, ...)
@@ -395,10 +386,9 @@ void fatal_remove_cleanup(fatal_cleanup_proc procedure, void* context)
         }
     }
     // Removing what was never added is the caller's slip: report it, do not end the host.
-    char format[256];
+    const std::string format = TableFormat(IDS_NO_SUCH_CLEANUP);
     char message[kMessageSize];
-    TableFormat(IDS_NO_SUCH_CLEANUP, format, sizeof format);
-    std::snprintf(message, sizeof message, format,
+    std::snprintf(message, sizeof message, format.c_str(),
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(procedure)),
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(context)));
     size_t n = std::strlen(message);

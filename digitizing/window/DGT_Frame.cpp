@@ -108,13 +108,17 @@ const WPARAM SC_TOOLS_HIDE = 964;
 const WPARAM SC_TOOLS_EXTEND = 965;
 const WPARAM SC_INFO_HIDE = 963;
 
+// "Tools on the " and the side's name.
+std::string ToolTitle(const DGT_Session& s)
+{
+    return LangText(3734, "Tools on the ") + " " + dgt::SideName(s.IsLeftSide());
+}
+
 void SetToolTitle(const DGT_Session& s)
 {
     if (!s.toolWindow)
         return;
-    char title[128];
-    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s.IsLeftSide()).c_str());
-    SetWindowTextA(s.toolWindow, title);
+    SetWindowTextA(s.toolWindow, ToolTitle(s).c_str());
 }
 
 // The flags negated, then each companion toggles its own back and applies it.
@@ -261,9 +265,7 @@ void StartSessionOf(DGT_Session& s, HWND window, HINSTANCE module)
 void CreateCompanions(DGT_Session& s, HWND window, HINSTANCE module)
 {
     dgt::Options& o = *s.options;
-    char title[128];
-    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s.IsLeftSide()).c_str());
-    s.toolWindow = dgt::CreateToolWindow(window, title, &s);
+    s.toolWindow = dgt::CreateToolWindow(window, ToolTitle(s).c_str(), &s);
     const std::string info = LangText(1901, "View info");
     s.infoWindow = CreateWindowExA(0, "DView", info.c_str(),
                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |

@@ -27,9 +27,7 @@ std::string RotationRow(int angle)
     int a = angle % 360;
     if (a > 180)
         a -= 360;
-    char row[128];
-    snprintf(row, sizeof row, "%s: %d", LangText(1917, "Rotate").c_str(), a);
-    return row;
+    return LangText(1917, "Rotate") + ": " + std::to_string(a);
 }
 
 std::vector<std::string> InfoRows(const InfoPiece* piece)
@@ -39,14 +37,9 @@ std::vector<std::string> InfoRows(const InfoPiece* piece)
         rows.push_back(LangText(3735, "\"No actual piece\""));
         return rows;
     }
-    char row[512];
-    snprintf(row, sizeof row, "%s  : %s", LangText(1915, "Name").c_str(), piece->name.c_str());
-    rows.push_back(row);
-    snprintf(row, sizeof row, "%s  : %s %s", LangText(3736, "Size").c_str(), piece->size.c_str(),
-             piece->width.c_str());
-    rows.push_back(row);
-    snprintf(row, sizeof row, "%s: %d", LangText(1917, "Rotate").c_str(), HN_ViewAngle(piece->angle));
-    rows.push_back(row);
+    rows.push_back(LangText(1915, "Name") + "  : " + piece->name);
+    rows.push_back(LangText(3736, "Size") + "  : " + piece->size + " " + piece->width);
+    rows.push_back(LangText(1917, "Rotate") + ": " + std::to_string(HN_ViewAngle(piece->angle)));
     const std::string mirror = MirrorRow(piece->mirror & 3);
     if (!mirror.empty())
         rows.push_back(mirror);

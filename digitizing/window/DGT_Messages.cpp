@@ -237,11 +237,10 @@ void EnableTools(DGT_Session& s, DGT_Session* p, BOOL on)
 void RefuseClose(DGT_Session& s, DGT_Session* p, DGT_Session& owner)
 {
     EnableTools(s, p, FALSE);
-    char caption[128];
-    snprintf(caption, sizeof caption, "%s %s ", LangText(3737, "Nest area").c_str(), dgt::SideName(owner.IsLeftSide()).c_str());
+    const std::string caption = LangText(3737, "Nest area") + " " + dgt::SideName(owner.IsLeftSide()) + " ";
     const std::string text = LangText(3738, "Remove pieces from the nest area before closing nesting !");
     const YrnMsgBoxPlacement place = HalfOf(owner);
-    YrnMessageBox(owner.mainWindow, text.c_str(), caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
+    YrnMessageBox(owner.mainWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
                   YRNMB_SPAN_X | YRNMB_SPAN_Y);
     EnableTools(s, p, TRUE);
 }

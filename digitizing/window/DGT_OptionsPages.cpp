@@ -9,6 +9,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "common/ChooseColorDlg.h"
+#include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 
 #include <commctrl.h>
@@ -151,13 +152,13 @@ private:
     void ShowTable(int id, int label, int32_t mils) const
     {
         const MTH_Units u(MTH_Units::MILS);
-        char t[64], m[16];
+        char t[64];
         if (Inches()) {
             snprintf(t, sizeof t, "%.2f", double(u.ToUnit(MTH_Units::INCH, float(mils))));
             SetText(label, MTH_Units::GetShortName(MTH_Units::INCH));
         } else {
             snprintf(t, sizeof t, "%.2f", double(u.ToUnit(MTH_Units::MM, float(mils))) / 1000.0);
-            SetText(label, HN_String(IDS_OPT_METRES, "m", m, sizeof m));
+            SetText(label, LangText(IDS_OPT_METRES, "m").c_str());
         }
         SetText(id, t);
     }
@@ -378,18 +379,14 @@ protected:
         m_templateIndex = ValidTemplate(o->ActualColor);
         HWND templates = Item(IDC_COLORS_TEMPLATES);
         SendMessageA(templates, CB_RESETCONTENT, 0, 0);
-        char format[64], text[128];
-        HN_String(IDS_OPT_TEMPLATE, "Template %d", format, sizeof format);
-        for (int i = 1; i <= dgt::Options::TemplateCount; ++i) {
-            snprintf(text, sizeof text, format, i);
-            SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text));
-        }
+        for (int i = 1; i <= dgt::Options::TemplateCount; ++i)
+            SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(LangFormat(IDS_OPT_TEMPLATE, "Template %d", i).c_str()));
         SendMessageA(templates, CB_SETCURSEL, WPARAM(m_templateIndex), 0);
         HWND list = Item(IDC_COLORS_LIST);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         for (int i = 0; i < dgt::Color::Count; ++i)
             SendMessageA(list, LB_ADDSTRING, 0,
-                         LPARAM(HN_String(uint16_t(IDS_OPT_COLOR0 + i), ColorNames[i], text, sizeof text)));
+                         LPARAM(LangText(uint16_t(IDS_OPT_COLOR0 + i), ColorNames[i]).c_str()));
         SendMessageA(list, LB_SETCURSEL, 0, 0);
         LoadWork(*o);
         m_selected = 0;

@@ -109,11 +109,10 @@ int ShowDigitOptions(HWND parent, int startPage)
             log_debug("Digit->ShowDigitOptions, no template %s", d.templateName);
             continue;
         }
-        char title[128];
-        HN_String(d.title, d.fallback, title, sizeof title);
+        const std::string title = LangText(d.title, d.fallback);
         if (d.code == start)
             startIndex = UINT(pages.size());
-        objects.push_back(d.make({module, d.templateName, title, d.icon}));
+        objects.push_back(d.make({module, d.templateName, title.c_str(), d.icon}));
         pages.push_back(*objects.back());
     }
     if (!restricted)
@@ -122,12 +121,11 @@ int ShowDigitOptions(HWND parent, int startPage)
     if (pages.empty())
         return -1;
     HN_OptionsBaseUnit() = s->options->BaseUnit;
-    char caption[128];
-    HN_String(IDS_OPT_CAPTION, "Digitize options", caption, sizeof caption);
+    const std::string caption = LangText(IDS_OPT_CAPTION, "Digitize options");
     sv::SheetExtras extras;
     extras.module = HN_ModuleInstance();
     extras.icon = "PROPERTY";
     extras.callback = sv::OnScreenSheetCallback;
-    const INT_PTR r = sv::ShowPropertySheet(parent, caption, pages, startIndex, 0, extras);
+    const INT_PTR r = sv::ShowPropertySheet(parent, caption.c_str(), pages, startIndex, 0, extras);
     return r < 0 ? -1 : int(r);
 }

@@ -4,6 +4,7 @@
 #include "pieceeditor/editor/YRPEResource.h"
 #include "pieceeditor/view/KUK.h"
 #include "common/CLS_Kuk.h"
+#include "common/CLS_Language.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
 #include "drivers/offset/MTH_Offset.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -764,12 +766,12 @@ int CLS_EdLine::DeleteSelected(HWND owner)
     for (CLS_EdPoint* p = c->first; p; p = p->next, ++n)
         k += p->IsSelected();
     if (c->selectedCount - k < 1 && n - k < 1) {
-        char text[256], caption[64];
-        if (!LoadStringA(ModuleInstance(), IDS_ED_REMOVE_ALL, text, sizeof text))
-            lstrcpyA(text, "All points of the line will be removed,\r\n the line will be removed!");
-        if (!LoadStringA(ModuleInstance(), IDS_ED_MESSAGE, caption, sizeof caption))
-            lstrcpyA(caption, "Editor Message");
-        if (MessageBoxA(owner, text, caption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        std::string text, caption;
+        if (!LoadWholeString(ModuleInstance(), IDS_ED_REMOVE_ALL, text))
+            text = "All points of the line will be removed,\r\n the line will be removed!";
+        if (!LoadWholeString(ModuleInstance(), IDS_ED_MESSAGE, caption))
+            caption = "Editor Message";
+        if (MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return 0;
     }
     for (CLS_EdPoint* p = c->first; p;) {

@@ -248,11 +248,8 @@ void DSP_Info::ShowLineType()
 {
     // A line type without a name shows "?" rather than a missing string.
     const std::string name = lineType >= 0 && lineType <= 4 ? LangText(uint16_t(100 + lineType)) : "?";
-    char label[64];
-    lstrcpynA(label, LangText(IDS_INFO_LINETYPE).c_str(), sizeof label);
-    char text[160];
-    std::snprintf(text, sizeof text, "%s %s", label, name.c_str());
-    SetDlgItemTextA(hwnd, kLineText, text);
+    const std::string text = LangText(IDS_INFO_LINETYPE) + " " + name;
+    SetDlgItemTextA(hwnd, kLineText, text.c_str());
     for (int id = kLampFirst; id <= kLineText; ++id)
         if (HWND c = GetDlgItem(hwnd, id))
             InvalidateRect(c, nullptr, TRUE);

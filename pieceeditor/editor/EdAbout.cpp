@@ -13,7 +13,7 @@
 namespace {
 
 HINSTANCE g_aboutModule = nullptr;  // the module the open box came from
-char g_aboutStrings[3][512];
+std::string g_aboutStrings[3];  // whole, whatever their length
 int g_iconStep = 0;
 
 const char* const kIcons[5] = {"ICO1", "ICO2", "ICO3", "ICO4", "ICO5"};
@@ -96,13 +96,12 @@ void AboutInit(HWND dialog)
     SetDlgItemTextA(dialog, IDC_AB_OS, SystemLine().c_str());
     SYSTEM_INFO info = {};
     GetSystemInfo(&info);
+    const std::string cpu = std::string(AboutLoadString(info.dwProcessorType == 586 ? IDS_AB_PENTIUM : IDS_AB_UNKNOWN, 0)) +
+                            " " + AboutLoadString(IDS_AB_PROCESSOR, 1);
+    SetDlgItemTextA(dialog, IDC_AB_CPU, cpu.c_str());
+    const std::string cpus = std::to_string(long(info.dwNumberOfProcessors)) + " " + AboutLoadString(IDS_AB_PROCESSORS, 2);
+    SetDlgItemTextA(dialog, IDC_AB_CPUS, cpus.c_str());
     char text[256];
-    std::snprintf(text, sizeof text, "%s %s",
-                  AboutLoadString(info.dwProcessorType == 586 ? IDS_AB_PENTIUM : IDS_AB_UNKNOWN, 0),
-                  AboutLoadString(IDS_AB_PROCESSOR, 1));
-    SetDlgItemTextA(dialog, IDC_AB_CPU, text);
-    std::snprintf(text, sizeof text, "%ld %s", long(info.dwNumberOfProcessors), AboutLoadString(IDS_AB_PROCESSORS, 2));
-    SetDlgItemTextA(dialog, IDC_AB_CPUS, text);
     if (GetVersionFile(RuntimeFile().c_str(), "FileVersion", version, sizeof version)) {
         std::snprintf(text, sizeof text, "%s -> ver. %s", "YRDLL.DLL", version);
         SendDlgItemMessageA(dialog, IDC_AB_MODULES, CB_ADDSTRING, 0, LPARAM(text));
@@ -118,15 +117,14 @@ const char* AboutLoadString(UINT id, int slot)
 {
     if (slot < 0 || slot > 2)
         return "Invalid string!";
-    char* buffer = g_aboutStrings[slot];
-    buffer[0] = 0;
+    std::string& buffer = g_aboutStrings[slot];
     HINSTANCE module = g_aboutModule ? g_aboutModule : g_Language.GetResourceModule();
-    if (LoadStringA(module, id, buffer, sizeof g_aboutStrings[0]) <= 0) {
+    if (!LoadWholeString(module, id, buffer)) {
         // A language library without the text: the module's own.
         const char* own = LangLoadString(uint16_t(id));
-        lstrcpynA(buffer, own ? own : "", sizeof g_aboutStrings[0]);
+        buffer = own ? own : "";
     }
-    return buffer;
+    return buffer.c_str();
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)

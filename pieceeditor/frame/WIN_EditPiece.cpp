@@ -226,10 +226,8 @@ LRESULT WIN_EditPiece::OnCreate(HWND window)
                            reinterpret_cast<HMENU>(INT_PTR(ID_EP_VIEW)), instance, zoomView);
     if (!view)
         return -1;
-    char title[64];
-    const char* t = LangLoadString(IDS_EP_INFO_TITLE);
-    lstrcpynA(title, t ? t : "Point Info", sizeof title);
-    info = PeerCreateInfo(view, instance, title);
+    const std::string title = LangText(IDS_EP_INFO_TITLE, "Point Info");
+    info = PeerCreateInfo(view, instance, title.c_str());
     listHost = PeerCreatePieceList(this, window);
     ShowWindow(window, SW_HIDE);
     return 0;

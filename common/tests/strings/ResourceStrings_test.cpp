@@ -1,15 +1,21 @@
 // Every string resource of the product, loaded by each module's own string loader from the
 // built module (by full path) and compared whole with its resource script: the table beside
-// the test program is made from the scripts by the resource compiler (strings_table.py).
+// the test program is made from the scripts by the resource compiler (strings_table.py). Test
+// language libraries with texts longer than 255 characters are read through the paths that show
+// them: the log's lines and the material database's messages.
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "materialdb/SVBaseParams.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +78,72 @@ Module ParseModule(const std::string& name)
     return m;
 }
 
+template <typename Fn>
+Fn Entry(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// A module's resources from its language library of `language` while the object lives, then
+// its own again: the runtime library through its entry, another module through a language
+// object of its own common library (the resource module is the module's, whichever object
+// loaded it).
+class ModuleLanguage {
+public:
+    ModuleLanguage(HMODULE module, const std::string& file, uint16_t language) : module_(module)
+    {
+        if (file == "YRDLL.dll") {
+            setLanguage_ = Entry<SetLanguageFn>(module, "YRDLLSetLanguage");
+            if (setLanguage_)
+                setLanguage_(language);
+            loaded_ = setLanguage_ != nullptr;
+            return;
+        }
+        const char* prefix = file == "Hidebook.dll" ? "HBK" : nullptr;
+        make_ = Entry<ObjectFn>(module, "_ZN12CLS_LanguageC1Ev");
+        free_ = Entry<ObjectFn>(module, "_ZN12CLS_LanguageD1Ev");
+        const auto init = Entry<InitFn>(module, "_ZN12CLS_Language4InitEPKctt");
+        if (!prefix || !make_ || !free_ || !init)
+            return;
+        make_(storage_);
+        made_ = true;
+        loaded_ = init(storage_, prefix, language, 1033) == 1;
+    }
+    ~ModuleLanguage()
+    {
+        if (setLanguage_)
+            setLanguage_(1033);
+        if (made_)
+            free_(storage_);
+    }
+    bool Loaded() const { return loaded_; }
+    ModuleLanguage(const ModuleLanguage&) = delete;
+    ModuleLanguage& operator=(const ModuleLanguage&) = delete;
+
+private:
+    typedef void (*ObjectFn)(void*);
+    typedef int (*InitFn)(void*, const char*, uint16_t, uint16_t);
+    HMODULE module_;
+    SetLanguageFn setLanguage_ = nullptr;
+    ObjectFn make_ = nullptr, free_ = nullptr;
+    alignas(CLS_Language) unsigned char storage_[sizeof(CLS_Language)];
+    bool made_ = false, loaded_ = false;
+};
+
+// The table's text of a string: module row name and id; empty when the table has none.
+std::string TableText(const std::vector<Row>& rows, const std::string& module, unsigned id)
+{
+    for (const Row& r : rows)
+        if (r.module == module && r.id == id)
+            return r.text;
+    return std::string();
+}
+
+HMODULE LoadProductLibrary(const char* file)
+{
+    return LoadLibraryA((GetProgramFolder() + file).c_str());
+}
+
 TEST(ResourceStrings, EveryStringIsLoadedWhole)
 {
     const std::vector<Row> rows = ReadTable();
@@ -99,12 +171,10 @@ TEST(ResourceStrings, EveryStringIsLoadedWhole)
                                   : reinterpret_cast<LoadStringFn>(reinterpret_cast<void*>(GetProcAddress(module, kLoaderName)));
         ASSERT_TRUE(program || load != nullptr);
         std::string read;
-        SetLanguageFn setLanguage = nullptr;
+        std::unique_ptr<ModuleLanguage> language;
         if (m.language) {
-            setLanguage = reinterpret_cast<SetLanguageFn>(
-                reinterpret_cast<void*>(GetProcAddress(module, "YRDLLSetLanguage")));
-            ASSERT_NE(nullptr, setLanguage) << "only the runtime library's language is set from here";
-            setLanguage(m.language);
+            language.reset(new ModuleLanguage(module, m.file, m.language));
+            ASSERT_TRUE(language->Loaded()) << "the language library " << std::hex << m.language;
         }
         int wrong = 0;
         for (const Row* r : entry.second) {
@@ -121,10 +191,90 @@ TEST(ResourceStrings, EveryStringIsLoadedWhole)
             }
         }
         EXPECT_EQ(0, wrong) << "strings that differ from the script";
-        if (setLanguage)
-            setLanguage(1033);
+        language.reset();
         FreeLibrary(module);
     }
+}
+
+// The log names each severity in the current language and says what a wrong severity is, each
+// text whole.
+TEST(ResourceStrings, TheLogWritesItsTextsWhole)
+{
+    const std::vector<Row> rows = ReadTable();
+    const char* const table = "YRDLL.dll@0413";
+    HMODULE yrdll = LoadProductLibrary("YRDLL.dll");
+    ASSERT_NE(nullptr, yrdll);
+    typedef void (*InitFn)(const char*, const char*, int, int, int, uint32_t);
+    typedef void (*SeverityFn)(uint32_t, const char*, ...);
+    typedef void (*CloseFn)();
+    const auto init = Entry<InitFn>(yrdll, "log_init");
+    const auto severity = Entry<SeverityFn>(yrdll, "log_severity");
+    const auto close = Entry<CloseFn>(yrdll, "log_close");
+    ASSERT_TRUE(init && severity && close);
+    const std::string path = svtest::TempDir() + "resource_strings.log";
+    DeleteFileA(path.c_str());
+    {
+        ModuleLanguage dutch(yrdll, "YRDLL.dll", 0x413);
+        ASSERT_TRUE(dutch.Loaded());
+        init("strings", path.c_str(), 0, 0, 0, 0);
+        for (uint32_t s : {0u, 1u, 2u, 3u, 4u, 5u, 7u})
+            severity(s, "line %u", s);
+        close();
+    }
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 6, "debug:") != 0)
+            lines.push_back(line);
+    std::vector<std::string> expected;
+    for (unsigned s = 0; s <= 5; ++s) {
+        const std::string name = TableText(rows, table, 14 + s);
+        ASSERT_GT(name.size(), 255u) << "the test library's severity name " << s;
+        expected.push_back("log/" + name + ": line " + std::to_string(s));
+    }
+    const std::string format = TableText(rows, table, 20);
+    ASSERT_GT(format.size(), 255u);
+    char bad[1024];
+    std::snprintf(bad, sizeof bad, format.c_str(), 7);
+    expected.push_back(std::string("error: ") + bad);
+    expected.push_back("log: line 7");
+    EXPECT_EQ(expected, lines);
+    FreeLibrary(yrdll);
+}
+
+// The material database's entry says that its table cannot be opened in the current language,
+// the message and its caption whole.
+TEST(ResourceStrings, TheMaterialDatabaseSaysItsErrorsWhole)
+{
+    const std::vector<Row> rows = ReadTable();
+    const char* const table = "Hidebook.dll@0413";
+    HMODULE hidebook = LoadProductLibrary("Hidebook.dll");
+    ASSERT_NE(nullptr, hidebook);
+    typedef int (*SVBaseFn)(SVBaseParams*);
+    const auto entry = Entry<SVBaseFn>(hidebook, "SVBase");
+    ASSERT_NE(nullptr, entry);
+    const std::string text = TableText(rows, table, 3101), caption = TableText(rows, table, 3102);
+    ASSERT_GT(text.size(), 255u);
+    ASSERT_GT(caption.size(), 255u);
+    std::string shown, shownCaption;
+    {
+        ModuleLanguage dutch(hidebook, "Hidebook.dll", 0x413);
+        ASSERT_TRUE(dutch.Loaded());
+        svtest::DialogAnswerer answer(nullptr, [&](HWND dlg) {
+            shown = svtest::WindowText(GetDlgItem(dlg, 0xFFFF));
+            shownCaption = svtest::WindowText(dlg);
+            svtest::ClickDialogButton(dlg, IDOK);
+        });
+        // A look-up without a material table.
+        SVBaseParams block = {};
+        block.dwFlags = SVBASE_LOOKUP;
+        EXPECT_EQ(0, entry(&block));
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_EQ(2, block.nResult) << "the open failed";
+    }
+    EXPECT_EQ(text, shown);
+    EXPECT_EQ(caption, shownCaption);
+    FreeLibrary(hidebook);
 }
 
 }  // namespace

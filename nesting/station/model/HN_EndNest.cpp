@@ -1,4 +1,5 @@
 #include "nesting/station/model/HN_EndNest.h"
+#include "common/CLS_Language.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -347,8 +348,5 @@ void RefuseQuantity()
 
 bool HN_AskToStore(uint16_t textId, const char* text, uint16_t captionId, const char* caption)
 {
-    char t[256], c[128];
-    HN_String(textId, text, t, sizeof t);
-    HN_String(captionId, caption, c, sizeof c);
-    return HN_AskStoreQuestion(t, c);
+    return HN_AskStoreQuestion(LangText(textId, text).c_str(), LangText(captionId, caption).c_str());
 }

@@ -137,10 +137,9 @@ int ReadMaterialTable()
         return 1;
     }
     if (d->SelectVCD(1) != 1) {
-        char caption[64];
-        HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+        const std::string caption = LangText(2709, "Sarvel Nesting");
         const std::string text = d->GetErrorText();
-        HN_TellOperator(nullptr, text.c_str(), caption, MB_ICONINFORMATION, true);
+        HN_TellOperator(nullptr, text.c_str(), caption.c_str(), MB_ICONINFORMATION, true);
         // The name dialog for a new device is offered here once it exists; until then the
         // offer counts as cancelled.
         log_debug("Hncomn->ReadMaterialTable,Neexistujici VCD");
@@ -205,8 +204,6 @@ int32_t HN_GetMaterialTableNames(CLS_String** names, int32_t capacity)
 
 void HN_ReportCuttingModuleVersion(HWND owner, const char* titleFallback)
 {
-    char text[256], caption[128];
-    HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
-    HN_String(2709, titleFallback, caption, sizeof caption);
-    HN_TellOperator(owner, text, caption, MB_ICONHAND, false);
+    HN_TellOperator(owner, LangText(1010, "Sorry, bad loading of the cutting module.").c_str(),
+                    LangText(2709, titleFallback).c_str(), MB_ICONHAND, false);
 }

@@ -1,5 +1,6 @@
 // Saving and loading a window's nest through the host's callbacks.
 #include "nesting/station/model/HN_NestExchange.h"
+#include "common/CLS_Language.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -172,11 +173,10 @@ int32_t LayoutPieceOf(const HN_NestLayout& l, const HN_CLS_IOKUS& r)
 
 void NoPiecesMessage(HN_NestSession& s)
 {
-    char text[128], caption[128];
-    HN_String(19323, "No piece(s) nested", text, sizeof text);
-    HN_String(1559, "Mirror/Nest calibration", caption, sizeof caption);
+    const std::string text = LangText(19323, "No piece(s) nested");
+    const std::string caption = LangText(1559, "Mirror/Nest calibration");
     const HWND frame = HN_SessionFrame(s);
-    HN_TellOperator(frame, text, caption, MB_ICONEXCLAMATION, frame == nullptr);
+    HN_TellOperator(frame, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION, frame == nullptr);
 }
 
 void StartLoadHeader(HN_NestSession& s, HN_NESTHEADER& h)

@@ -1,4 +1,5 @@
 #include "nesting/station/model/HN_NestMaterial.h"
+#include "common/CLS_Language.h"
 #include "common/CLS_File.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
@@ -164,16 +165,13 @@ void Install(HN_NestSession& s, DRV_Material* m)
 
 std::string Text(uint16_t id, const char* fallback)
 {
-    char text[200];
-    return HN_String(id, fallback, text, sizeof text);
+    return LangText(id, fallback);
 }
 
 // A text of the resources with one number put in.
 std::string WithNumber(uint16_t id, const char* fallback, int number)
 {
-    char text[240];
-    snprintf(text, sizeof text, Text(id, fallback).c_str(), number);
-    return text;
+    return LangFormat(id, fallback, number);
 }
 
 std::string NoBoundary()
@@ -388,16 +386,14 @@ namespace {
 // dialog was cancelled.
 bool ChooseMaterialFile(HN_NestSession& s, char* file, DWORD size)
 {
-    char filter[256];
-    HN_String(19321, "Material Files (*.MTH)|*.mth|All files (*.*)|*.*||", filter, sizeof filter);
-    const size_t len = strlen(filter);
-    if (len > 0) {
-        const char sep = filter[len - 1];
-        for (size_t i = 0; i < len; ++i)
-            if (filter[i] == sep)
-                filter[i] = '\0';
+    std::string filter = LangText(19321, "Material Files (*.MTH)|*.mth|All files (*.*)|*.*||");
+    if (!filter.empty()) {
+        const char sep = filter.back();
+        for (char& c : filter)
+            if (c == sep)
+                c = '\0';
     }
-    return HN_ChooseMaterialFile(HN_SessionFrame(s), filter, s.matDir, file, size);
+    return HN_ChooseMaterialFile(HN_SessionFrame(s), filter.c_str(), s.matDir, file, size);
 }
 
 // The chosen file becomes the session's material folder and name; false (with a beep) when

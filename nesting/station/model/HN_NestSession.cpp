@@ -1,4 +1,5 @@
 #include "nesting/station/model/HN_NestSession.h"
+#include "common/CLS_Language.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -33,9 +34,7 @@ void HN_TwoBeeps()
 
 void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)
 {
-    char caption[128];
-    HN_String(captionId, fallback, caption, sizeof caption);
-    HN_TellOperator(owner, text.c_str(), caption, style, owner == nullptr);
+    HN_TellOperator(owner, text.c_str(), LangText(captionId, fallback).c_str(), style, owner == nullptr);
 }
 
 int HN_CalibSide(const HN_NestSession* s)
