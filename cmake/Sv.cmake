@@ -173,14 +173,16 @@ function(sv_pty_rig name)
   sv_test_append(${name} ENVIRONMENT "SV_PTY_RIG_${P_PORT}=${peer}")
 endfunction()
 
-# sv_gtest(NAME SOURCES... [LINK libs...] [SHARDS n [ALONE files...]] [COST seconds] [NO_COMMON]
+# sv_gtest(NAME SOURCES... [LINK libs...] [SHARDS n [ALONE parts...]] [COST seconds...] [NO_COMMON]
 #          [NO_ENTRY])
 # A GoogleTest executable registered with ctest as one test, or as n entries that each run a
 # share of its tests, split by source file (a program that runs for minutes: the run does not
-# wait for its longest entry). The ALONE files (names without folder: those that take most of
-# the time) get an entry each. Each entry takes a test slot.
+# wait for its longest entry). The ALONE parts (those that take most of the time) get an entry
+# each: a file name without folder, several joined by '+', or tests by full name
+# (common/tests/support/TestProgram.cpp). Each entry takes a test slot. COST is the entry's
+# seconds as measured, or one figure per entry in order (the ALONE parts', then the rest's).
 function(sv_gtest name)
-  cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS;COST" "SOURCES;LINK;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS" "SOURCES;LINK;LABELS;ALONE;COST" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/tests/support/TestProgram.cpp)
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   if(NOT T_NO_COMMON)
@@ -224,7 +226,16 @@ function(sv_gtest name)
   sv_slot_test(${entries})
   # ctest starts the costliest entries first (from its record of earlier runs, else from this):
   # a long one started last would keep the run waiting alone.
-  if(T_COST)
+  list(LENGTH T_COST costs)
+  list(LENGTH entries n)
+  if(costs GREATER 1)
+    if(NOT costs EQUAL n)
+      message(FATAL_ERROR "${name}: ${costs} costs for ${n} entries")
+    endif()
+    foreach(e c IN ZIP_LISTS entries T_COST)
+      set_tests_properties(${e} PROPERTIES COST ${c})
+    endforeach()
+  elseif(T_COST)
     set_tests_properties(${entries} PROPERTIES COST ${T_COST})
   elseif(T_SHARDS GREATER 1)
     set_tests_properties(${entries} PROPERTIES COST 60)
@@ -234,13 +245,13 @@ function(sv_gtest name)
   endif()
 endfunction()
 
-# sv_folder_tests(NAME [LINK libs...] [SHARDS n [ALONE files...]]): one executable of every
-# tests/*_test.cpp of the calling folder.
+# sv_folder_tests(NAME [LINK libs...] [SHARDS n [ALONE parts...]] [COST seconds...]): one executable
+# of every tests/*_test.cpp of the calling folder.
 function(sv_folder_tests name)
-  cmake_parse_arguments(F "" "SHARDS" "LINK;ALONE" ${ARGN})
+  cmake_parse_arguments(F "" "SHARDS" "LINK;ALONE;COST" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(srcs)
-    sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} SHARDS ${F_SHARDS} ALONE ${F_ALONE})
+    sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} SHARDS ${F_SHARDS} ALONE ${F_ALONE} COST ${F_COST})
   endif()
 endfunction()
 

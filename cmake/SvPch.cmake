@@ -56,6 +56,28 @@ function(_sv_links_gtest out target)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# The tests' own files (those in a tests folder, and the test programs' sources) compile with
+# lighter optimisation than the product: a file of GoogleTest cases takes a third less time to
+# compile at -O1, and that is most of the build. The product's code stays at the build type's
+# level also where a test program compiles it in; benchmarks are left as they are. -O1 keeps
+# __OPTIMIZE__, so these files still take the tests' precompiled headers made at -O2.
+set(SV_TEST_FILES_OPT -O1)
+function(_sv_test_files_lighter target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(s ${srcs})
+    if(NOT s MATCHES "\\.(cpp|cc)$")
+      continue()
+    endif()
+    get_filename_component(path "${s}" ABSOLUTE BASE_DIR "${dir}")
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
+    if(rel MATCHES "^bench/" OR NOT (rel MATCHES "(^|/)tests/" OR rel MATCHES "_x?test\\.cpp$"))
+      continue()
+    endif()
+    set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${SV_TEST_FILES_OPT})
+  endforeach()
+endfunction()
+
 # sv_precompile_all(DIR): every C++ target below DIR reuses the product's or the tests'
 # precompiled headers. Targets of C alone, GoogleTest's own and the two owners are left as they are.
 function(sv_precompile_all dir)
@@ -84,6 +106,7 @@ function(sv_precompile_all dir)
     _sv_links_gtest(tests ${t})
     if(tests)
       target_precompile_headers(${t} REUSE_FROM sv_pch_tests)
+      _sv_test_files_lighter(${t})
     else()
       target_precompile_headers(${t} REUSE_FROM sv_pch)
     endif()

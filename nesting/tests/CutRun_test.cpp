@@ -1614,7 +1614,9 @@ protected:
         ends.push_back(job.size() - tail);
         ASSERT_TRUE(ends[0] > 0 && ends[0] < ends[1] && ends[1] < ends[2]) << m.family;
     }
-    // The rows of the Stop table on a full queue for the models [from, to) (CutRunFullQueue.h).
+    // The rows of the Stop table for the models [from, to) (below), and those on a full queue
+    // (CutRunFullQueue.h).
+    void Stops(const StopModel* from, const StopModel* to);
     void FullQueueStops(const StopModel* from, const StopModel* to);
     // The bytes the run's channel has taken.
     uint64_t Taken() const
@@ -1644,7 +1646,10 @@ protected:
 // once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
 // then has them). The terminals and the pair between the port and the cutter hold some 40 KB
 // that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
-TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
+//
+// The table runs for minutes: its models go in two tests (at the end), which the test program
+// runs in shards of their own.
+void CutStop::Stops(const StopModel* from, const StopModel* to)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
@@ -1660,7 +1665,8 @@ TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
         Reader reader;
         const char* name;
     } readers[] = {{AtLine, "reads at the line's rate"}, {Third, "reads at a third of it"}, {Holds, "holds its reading"}};
-    for (const StopModel& m : StopModels) {
+    for (const StopModel* model = from; model != to; ++model) {
+        const StopModel& m = *model;
         std::string job;
         std::vector<size_t> ends;
         ModelJob(m, points, job, ends);
@@ -1757,6 +1763,18 @@ TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
     }
     sv::pty::ReadRate("COM7", 0);
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+}
+
+// The families of the runs: HP-GL, Zund, Wild TA and GP-GL.
+TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
+{
+    Stops(StopModels, StopModels + 4);
+}
+
+// The Comelz and Roland families.
+TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnTheOtherModels)
+{
+    Stops(StopModels + 4, std::end(StopModels));
 }
 
 // The rows of the Stop table on a full queue: files of their own, shards of their own.

@@ -62,14 +62,30 @@ void TakeEndMark(::testing::TestEventListeners& listeners)
 // A long test program runs as several entries of the runner, each in a slot of its own, each
 // with GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX. The program splits its tests by source file,
 // not test by test as GoogleTest would: the tests of one file share their fixtures' files and the
-// outputs their checks read afterwards, and two shards at once must not write the same file. The
-// files that SV_SHARD_ALONE names (file names, comma-separated: the few that take most of the
-// program's time) take a shard each, in that order; the other files go to the other shards
+// outputs their checks read afterwards, and two shards at once must not write the same file.
+// SV_SHARD_ALONE names the parts that take most of the program's time, comma-separated, each of
+// which takes a shard of its own, in that order: a part is a file name, or several joined by '+'
+// (files short enough to share a shard). A part may also name tests by their full names
+// (Suite.Test), where one file holds tests long enough for shards of their own whose slots keep
+// them apart (each slot has its own prefix, folders and rigs): a test named so goes with its
+// part, the other tests of its file with their file. The other files go to the other shards
 // largest first, each to the shard with the fewest tests so far.
 int EnvNumber(const char* name)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : -1;
+}
+
+std::vector<std::string> Split(const std::string& s, char at)
+{
+    std::vector<std::string> parts;
+    for (size_t from = 0; from < s.size();) {
+        const size_t end = std::min(s.find(at, from), s.size());
+        if (end > from)
+            parts.push_back(s.substr(from, end - from));
+        from = end + 1;
+    }
+    return parts;
 }
 
 void ShardByFile()
@@ -82,49 +98,80 @@ void ShardByFile()
     _putenv("GTEST_TOTAL_SHARDS=");
     _putenv("GTEST_SHARD_INDEX=");
     ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    std::map<std::string, int> perFile;
+    // The file of a path as the compiler was given it (either slash).
+    const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
+    struct Test
+    {
+        std::string name, file;
+        int shard;
+    };
+    std::vector<Test> tests;
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
         const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
-        for (int j = 0; j < suite.total_test_count(); ++j)
-            ++perFile[suite.GetTestInfo(j)->file()];
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const ::testing::TestInfo& t = *suite.GetTestInfo(j);
+            tests.push_back({std::string(suite.name()) + "." + t.name(), t.file(), -1});
+        }
+    }
+    std::vector<int> load(size_t(total), 0);
+    const char* aloneList = std::getenv("SV_SHARD_ALONE");
+    std::vector<std::vector<std::string>> parts;
+    for (const std::string& part : Split(aloneList ? aloneList : "", ','))
+        if (int(parts.size()) < total - 1)
+            parts.push_back(Split(part, '+'));
+    const int own = int(parts.size());
+    // The shard of the part that names what (a test or a file), -1 when none does.
+    const auto named = [&](const std::string& what) {
+        for (int k = 0; k < own; ++k)
+            for (const std::string& item : parts[size_t(k)])
+                if (item == what)
+                    return k;
+        return -1;
+    };
+    // A part that names no test and no file of the program (a test renamed, a file moved) would
+    // leave its shard empty and the run none the wiser: the program says so and fails.
+    for (const auto& part : parts)
+        for (const std::string& item : part)
+            if (std::none_of(tests.begin(), tests.end(),
+                             [&](const Test& t) { return t.name == item || nameOf(t.file) == item; })) {
+                std::printf("[ SHARD    ] SV_SHARD_ALONE names \"%s\", which is no test and no file of this program\n",
+                            item.c_str());
+                std::fflush(stdout);
+                std::exit(1);
+            }
+    // Tests named by their names first, then the files.
+    for (Test& t : tests)
+        t.shard = named(t.name);
+    for (Test& t : tests)
+        if (t.shard < 0)
+            t.shard = named(nameOf(t.file));
+    std::map<std::string, int> perFile;
+    for (const Test& t : tests) {
+        if (t.shard >= 0)
+            ++load[size_t(t.shard)];
+        else
+            ++perFile[t.file];
     }
     std::vector<std::pair<std::string, int>> files(perFile.begin(), perFile.end());
     std::stable_sort(files.begin(), files.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::vector<int> load(size_t(total), 0);
     std::map<std::string, int> shardOf;
-    // The file of a path as the compiler was given it (either slash).
-    const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
-    const char* aloneList = std::getenv("SV_SHARD_ALONE");
-    std::string alone = aloneList ? aloneList : "";
-    int own = 0;
-    for (size_t at = 0; at < alone.size() && own < total - 1;) {
-        const size_t end = std::min(alone.find(',', at), alone.size());
-        const std::string name = alone.substr(at, end - at);
-        for (const auto& f : files)
-            if (nameOf(f.first) == name && !shardOf.count(f.first)) {
-                shardOf[f.first] = own;
-                load[size_t(own)] += f.second;
-            }
-        ++own;
-        at = end + 1;
-    }
     for (const auto& f : files) {
-        if (shardOf.count(f.first))
-            continue;
         const size_t least = size_t(std::min_element(load.begin() + own, load.end()) - load.begin());
         load[least] += f.second;
         shardOf[f.first] = int(least);
     }
+    for (Test& t : tests)
+        if (t.shard < 0)
+            t.shard = shardOf[t.file];
     std::string filter;
+    size_t at = 0;
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
         const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
         std::vector<std::string> mine;
-        for (int j = 0; j < suite.total_test_count(); ++j) {
-            const ::testing::TestInfo& t = *suite.GetTestInfo(j);
-            if (shardOf[t.file()] == index)
-                mine.push_back(std::string(suite.name()) + "." + t.name());
-        }
+        for (int j = 0; j < suite.total_test_count(); ++j, ++at)
+            if (tests[at].shard == index)
+                mine.push_back(tests[at].name);
         if (mine.size() == size_t(suite.total_test_count()))
             mine.assign(1, std::string(suite.name()) + ".*");
         for (const std::string& name : mine)
