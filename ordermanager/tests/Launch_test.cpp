@@ -302,7 +302,7 @@ TEST_F(Launch, UseMaterialTypedDatabaseAndJobs)
     index = 0;
     svtest::DialogAnswerer database("Material setup", [&](HWND d) {
         comboCount = int(SendDlgItemMessageA(d, 1061, CB_GETCOUNT, 0, 0));
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(4301, BN_CLICKED), 0);
+        EXPECT_TRUE(optest::ClickButton(d, 4301));  // "Material database"
     });
     EXPECT_EQ(1, ShowUseMaterialDialog(window, piece, index));
     EXPECT_EQ(0, comboCount);
