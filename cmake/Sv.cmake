@@ -311,8 +311,10 @@ function(sv_merge_resources target)
   set(merged ${CMAKE_BINARY_DIR}/resources/${target}.rc)
   file(CONFIGURE OUTPUT ${merged} CONTENT "${content}")
   set_property(TARGET ${target} PROPERTY SOURCES ${others} ${merged})
-  # The resource compiler reports no dependencies: the scripts, the scripts and pieces they include
-  # and the resource headers beside them are named, so that a change to any of them rebuilds.
+  # The scripts and headers read, at every level of includes, come from the preprocessor's
+  # dependency file (CMAKE_DEPFILE_FLAGS_RC). The scripts and pieces beside them stay named, and
+  # so do the files a script's own sources were given (the pictures it names, which the
+  # resource compiler reads itself): the merged script replaces those sources.
   set(depends ${scripts})
   foreach(folder ${folders})
     if(NOT folder STREQUAL CMAKE_SOURCE_DIR)
@@ -320,6 +322,13 @@ function(sv_merge_resources target)
       list(APPEND depends ${more})
     endif()
   endforeach()
+  foreach(rc ${scripts})
+    get_source_file_property(own ${rc} TARGET_DIRECTORY ${target} OBJECT_DEPENDS)
+    if(own)
+      list(APPEND depends ${own})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES depends)
   set_source_files_properties(${merged} TARGET_DIRECTORY ${target} PROPERTIES
     INCLUDE_DIRECTORIES "${folders}" OBJECT_DEPENDS "${depends}")
 endfunction()

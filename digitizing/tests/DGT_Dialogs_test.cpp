@@ -4,6 +4,7 @@
 #include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/model/DGT_Line.h"
 #include "common/Points.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,10 @@ int ComboCount(HWND d, int id)
     return int(SendDlgItemMessageA(d, id, CB_GETCOUNT, 0, 0));
 }
 
-// A selection as the operator makes it: the list notifies the dialog.
+// A selection as the operator makes it: the list dropped and the line clicked.
 void Select(HWND d, int id, int i)
 {
-    SendDlgItemMessageA(d, id, CB_SETCURSEL, WPARAM(i), 0);
-    SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(GetDlgItem(d, id)));
+    EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(d, id), i)) << "combo " << id << " item " << i;
 }
 
 // Typed into an edit control key by key.

@@ -11,6 +11,7 @@
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/StationFixture.h"
 #include "digitizing/tests/EntryFixture.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SheetTabs.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -116,11 +117,10 @@ protected:
     }
     static std::string Text(HWND page, int id) { return svtest::WindowText(GetDlgItem(page, id)); }
     static bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-    // A combo box selection as the control reports it.
+    // A combo box line chosen as the operator chooses it: the list dropped and the line clicked.
     static void Choose(HWND page, int id, int line)
     {
-        SendDlgItemMessageA(page, id, CB_SETCURSEL, WPARAM(line), 0);
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(GetDlgItem(page, id)));
+        EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(page, id), line)) << "combo " << id << " line " << line;
     }
     static dgt::Options Stored(int side = 0)
     {

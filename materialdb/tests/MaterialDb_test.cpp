@@ -6,6 +6,7 @@
 #include "common/ModulePath.h"
 #include "common/SvHeap.h"
 
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -482,9 +483,9 @@ TEST(MaterialOptions, SheetOpensOnItsSecondPageAndEachApplyStoresItsOwnValues)
         secondFirst = GetDlgItem(page, 5109) != nullptr;
         svtest::SaveScreenshot("materialdb_options");
         // Miscellaneous: imperial, then Apply.
-        SendDlgItemMessageA(page, 5109, CB_SETCURSEL, 0, 0);
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(5109, CBN_SELCHANGE), LPARAM(GetDlgItem(page, 5109)));
-        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(0x3021, BN_CLICKED), 0);  // Apply
+        EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(page, 5109), 0));
+        EXPECT_TRUE(optest::ClickButton(sheet, 0x3021));  // Apply
+        optest::WaitUntil([&] { return root.GetInt("unit system", -1, 1) == 0; });
         unitAfterMisc = root.GetInt("unit system", -1, 1);
         namesAfterMisc = root.IsString("material database column name 1", 1);
         // Directory page: shown only.
@@ -496,10 +497,15 @@ TEST(MaterialOptions, SheetOpensOnItsSecondPageAndEachApplyStoresItsOwnValues)
         root.WriteInt("unit system", 1, 1);
         PropSheet_SetCurSel(sheet, nullptr, 2);
         page = PropSheet_GetCurrentPageHwnd(sheet);
-        SetDlgItemTextA(page, 8401, "Material");
-        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(0x3021, BN_CLICKED), 0);
+        EXPECT_TRUE(optest::TypeInto(GetDlgItem(page, 8401), "Material"));
+        EXPECT_TRUE(optest::WaitUntil([&] { return IsWindowEnabled(GetDlgItem(sheet, 0x3021)) != FALSE; }))
+            << "typing a name does not enable Apply";
+        EXPECT_TRUE(optest::ClickButton(sheet, 0x3021));
         char buf[64] = {};
-        root.GetString("material database column name 1", "", buf, sizeof buf, 1);
+        optest::WaitUntil([&] {
+            root.GetString("material database column name 1", "", buf, sizeof buf, 1);
+            return std::string(buf) == "Material";
+        });
         nameAfterColumns = buf;
         unitAfterColumns = root.GetInt("unit system", -1, 1);
         svtest::ClickDialogButton(sheet, IDCANCEL);

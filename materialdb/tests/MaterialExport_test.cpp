@@ -3,6 +3,7 @@
 #include "materialdb/MaterialOptions.h"
 #include "materialdb/tests/DbXcheck.h"
 
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +58,20 @@ TEST(MaterialExport, FavouriteFolderMovesTheSaveDialogAndTheFileIsWrittenThere)
                 hook = c;
         if (!hook)
             return;
-        entries = int(SendDlgItemMessageA(hook, 1145, CB_GETCOUNT, 0, 0));
-        SendDlgItemMessageA(hook, 1145, CB_SETCURSEL, 1, 0);
-        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1145, CBN_SELCHANGE), LPARAM(GetDlgItem(hook, 1145)));
-        char folder[MAX_PATH] = {};
-        SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(folder));
-        folderAfterPick = folder;
-        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1146, BN_CLICKED), LPARAM(GetDlgItem(hook, 1146)));
-        afterAdd = int(SendDlgItemMessageA(hook, 1145, CB_GETCOUNT, 0, 0));
+        HWND favourites = GetDlgItem(hook, 1145);
+        entries = int(SendMessageA(favourites, CB_GETCOUNT, 0, 0));
+        EXPECT_TRUE(optest::ChooseInCombo(favourites, 1));
+        auto folder = [dialog] {
+            char path[MAX_PATH] = {};
+            SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(path));
+            return std::string(path);
+        };
+        optest::WaitUntil([&] { return _stricmp(folder().c_str(), b.c_str()) == 0; });
+        folderAfterPick = folder();
+        // The list is filled anew once the folder has been added: no entry is chosen then.
+        EXPECT_TRUE(optest::ClickButton(hook, 1146));
+        EXPECT_TRUE(optest::WaitUntil([&] { return SendMessageA(favourites, CB_GETCURSEL, 0, 0) == CB_ERR; }));
+        afterAdd = int(SendMessageA(favourites, CB_GETCOUNT, 0, 0));
         svtest::SaveScreenshot("materialdb_export_dialog");
         HWND name = GetDlgItem(dialog, cmb13) ? GetDlgItem(dialog, cmb13) : GetDlgItem(dialog, edt1);
         SetWindowTextA(name, "Out.csv");

@@ -930,12 +930,12 @@ TEST(MaterialWindow, TheNestAreaDialogChoosesAddsAndDeletesPresets)
          }},
         // A width typed in names the area; OK adds it as a preset.
         {"Nest area", [&](HWND d) {
-             HWND width = GetDlgItem(d, 4203);
-             SendMessageA(width, EM_SETSEL, 0, -1);
-             SendMessageA(width, EM_REPLACESEL, TRUE, LPARAM("1.50"));
-             SetDlgItemTextA(d, 4201, "2");
-             SendMessageA(GetDlgItem(d, 4201), EM_SETMODIFY, TRUE, 0);
-             SendMessageA(d, WM_COMMAND, MAKEWPARAM(4201, EN_CHANGE), LPARAM(GetDlgItem(d, 4201)));
+             HWND width = GetDlgItem(d, 4203), length = GetDlgItem(d, 4201);
+             EXPECT_TRUE(optest::TypeInto(width, "1.50"));
+             EXPECT_TRUE(optest::TypeInto(length, "2"));
+             EXPECT_TRUE(optest::WaitUntil([&] {
+                 return svtest::WindowText(width) == "1.50" && svtest::WindowText(length) == "2";
+             })) << svtest::WindowText(width) << " x " << svtest::WindowText(length);
              svtest::ClickDialogButton(d, IDOK);
          }},
         {"Edit material", [&](HWND d) { Press(d, 2419); }},

@@ -81,8 +81,7 @@ TEST_F(ImportFrame, ChosenPiecesComeWithSizesWidthsMaterialsAndTheirFile)
     {
         Script s({{"Pieces", [](HWND d) {
                        // QUARTER (the second name) left out.
-                       SendDlgItemMessageA(d, 1182, LB_SETSEL, FALSE, 1);
-                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(1182, LBN_SELCHANGE), 0);
+                       EXPECT_TRUE(optest::ToggleInList(GetDlgItem(d, 1182), 1));
                        svtest::SaveScreenshot("om_import_piecelist");
                        imptest::Ok(d);
                    }}});

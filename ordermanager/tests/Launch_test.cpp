@@ -7,6 +7,7 @@
 #include "ordermanager/tests/ImportTestUtil.h"
 #include "ordermanager/OM_Nesting.h"
 #include "ordermanager/order/NestInfoFile.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 #include "materialdb/SVBaseParams.h"
@@ -140,6 +141,8 @@ protected:
         window = CreateWindowExA(0, kMainClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
                                  app.instance, nullptr);
         ASSERT_NE(nullptr, window);
+        ReloadMainMenu();
+        ShowWindow(window, SW_SHOWNORMAL);
         SetModuleFolderForTests(DoubleFolder());
         for (const char* name : {"DIGITISE.DLL", "YRPE.DLL", "Hidebook.DLL", "SVNEST.DLL", "SVDIGIT.DLL"}) {
             HMODULE m = LoadLibraryA((DoubleFolder() + name).c_str());
@@ -162,7 +165,18 @@ protected:
             FreeLibrary(m);
         omtest::ReleaseMainWindow(window);
     }
-    void Command(UINT id) { SendMessageA(window, WM_COMMAND, id, 0); }
+    // A command as the operator gives it, by the menu and the keyboard, and waited for until the
+    // window has run it. The crash-nest command (40032) has no menu item or key: the program posts
+    // it to itself at start (to offer a nest a station left behind), so it is sent.
+    void Command(UINT id)
+    {
+        if (id == kCmdCrashNest) {
+            SendMessageA(window, WM_COMMAND, id, 0);
+            return;
+        }
+        EXPECT_TRUE(optest::CommandRun(window, int(id), [&] { return optest::ChooseMenuCommand(window, id); }))
+            << "command " << id << " not chosen in the menu, or not run";
+    }
 
     omtest::RegistrySandbox sandbox;
     HWND window = nullptr;
@@ -213,6 +227,9 @@ TEST(SafeBaseName, NamesStayInTheirFolder)
 TEST_F(Launch, EditorPropertiesAndMaterialDatabase)
 {
     g_propertiesCalls = 0;
+    // Editor > Properties is greyed for an operator without rights: a supervisor's installation.
+    omtest::SetInstallation("SV", "install", 0, 1);
+    UpdateCommandStates();
     Command(40025);
     EXPECT_EQ(1, g_propertiesCalls);
     EXPECT_EQ(window, g_propertiesParent);
@@ -285,7 +302,7 @@ TEST_F(Launch, UseMaterialTypedDatabaseAndJobs)
     index = 0;
     svtest::DialogAnswerer database("Material setup", [&](HWND d) {
         comboCount = int(SendDlgItemMessageA(d, 1061, CB_GETCOUNT, 0, 0));
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(4301, BN_CLICKED), 0);
+        EXPECT_TRUE(optest::ClickButton(d, 4301));  // "Material database"
     });
     EXPECT_EQ(1, ShowUseMaterialDialog(window, piece, index));
     EXPECT_EQ(0, comboCount);

@@ -2,6 +2,7 @@
 // definition dialog, the import, and the operator's save and load through the file dialogs.
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
@@ -166,10 +167,7 @@ std::string TellCaption()
 void AnswerFile(HWND d, const std::string& name, int index)
 {
     if (index != 3) {
-        HWND types = GetDlgItem(d, 0x470);
-        SendMessageA(types, CB_SETCURSEL, WPARAM(index - 1), 0);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(d, 0x470), index - 1));
     }
     SetDlgItemTextA(d, 0x480, name.c_str());
     SetDlgItemTextA(d, 0x47C, name.c_str());

@@ -111,8 +111,7 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
 
 void Select(HWND page, int id, int index)
 {
-    SendDlgItemMessageA(page, id, CB_SETCURSEL, WPARAM(index), 0);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(GetDlgItem(page, id)));
+    EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(page, id), index)) << "combo " << id << " item " << index;
 }
 
 TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
@@ -142,9 +141,12 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
                    pickerTitle = svtest::WindowText(d);
                    HWND list = GetDlgItem(d, 4801);
                    const bool four = SendMessageA(list, LB_GETSEL, 5, 0) > 0;
-                   SendMessageA(list, LB_SETSEL, TRUE, 0);
-                   SendMessageA(list, LB_SETCARETINDEX, 0, 0);
-                   SendMessageA(d, WM_COMMAND, MAKEWPARAM(4801, LBN_SELCHANGE), LPARAM(list));
+                   // A click on "Undefine", the first row.
+                   RECT row{};
+                   SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+                   MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&row), 2);
+                   EXPECT_TRUE(optest::ClickAt(list, optest::MiddleOf(row)));
+                   optest::WaitUntil([&] { return SendMessageA(list, LB_GETSEL, 5, 0) <= 0; });
                    afterUndefine = four && SendMessageA(list, LB_GETSEL, 5, 0) > 0;
                    svtest::SaveScreenshot("om_options_layer_picker");
                    svtest::ClickDialogButton(d, IDOK);
@@ -281,9 +283,11 @@ TEST_F(OptionsSheet, DxfFilterPageShowsMillimetresAndStoresThousandths)
                    unit = svtest::WindowText(GetDlgItem(page, 4403));
                    notchLayer = int(SendDlgItemMessageA(page, 4401, CB_GETCURSEL, 0, 0));
                    toleranceOn = IsWindowEnabled(GetDlgItem(page, 4422)) != 0;
-                   SetDlgItemTextA(page, 4402, "2");
-                   SendMessageA(page, WM_COMMAND, MAKEWPARAM(4402, EN_KILLFOCUS), LPARAM(GetDlgItem(page, 4402)));
-                   Click(page, 4406);  // V
+                   // Typed, then the focus leaves the box with a click on V.
+                   EXPECT_TRUE(optest::TypeInto(GetDlgItem(page, 4402), "2"));
+                   EXPECT_TRUE(optest::WaitUntil([&] { return svtest::WindowText(GetDlgItem(page, 4402)) == "2"; }));
+                   EXPECT_TRUE(optest::ClickButton(page, 4406));  // V
+                   EXPECT_TRUE(optest::WaitUntil([&] { return IsDlgButtonChecked(page, 4406) == BST_CHECKED; }));
                    Click(page, 4421);  // "Remove" off
                    toleranceOff = IsWindowEnabled(GetDlgItem(page, 4422)) != 0;
                    svtest::SaveScreenshot("om_options_dxf_filters");

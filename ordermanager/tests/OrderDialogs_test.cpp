@@ -1,4 +1,5 @@
 // The order dialogs on the current order: quantities, piece type, die break, sizes and widths.
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OrderDialogs.h"
@@ -124,10 +125,8 @@ TEST_F(OrderDialogs, DieBreakGroupsAndResets)
 {
     T().current = 2;  // P3, without 37/B
     auto choose = [](HWND d, int size, int width) {
-        SendDlgItemMessageA(d, 1043, LB_SETCURSEL, WPARAM(size), 0);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1043, LBN_SELCHANGE), LPARAM(GetDlgItem(d, 1043)));
-        SendDlgItemMessageA(d, 1044, LB_SETCURSEL, WPARAM(width), 0);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1044, LBN_SELCHANGE), LPARAM(GetDlgItem(d, 1044)));
+        EXPECT_TRUE(optest::ChooseInList(GetDlgItem(d, 1043), size)) << "size " << size;
+        EXPECT_TRUE(optest::ChooseInList(GetDlgItem(d, 1044), width)) << "width " << width;
     };
     // OK on a cell the piece lacks: "Impossible Combination", the dialog stays open.
     bool impossible = false;

@@ -5,6 +5,7 @@
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 #include "ordermanager/OM_App.h"
+#include "common/CLS_Language.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/OrderDialogs.h"
 #include "ordermanager/Panes.h"
@@ -178,6 +179,8 @@ protected:
     HWND Pane() { return Frame().pieces; }
     void Refresh()
     {
+        // The program's own refresh of every pane (a language change, another order): no input
+        // gives it.
         for (HWND p : {Frame().pieces, Frame().sizes, Frame().psw})
             SendMessageA(p, WM_COMMAND, kCmdRefreshAll, 0);
         for (HWND p : {Frame().pieces, Frame().sizes, Frame().psw}) {
@@ -283,7 +286,7 @@ TEST_F(Panes, PieceHitTestAndScrolling)
     // The horizontal bar: a table wider than the pane scrolls in steps of 32 pixels, clamped.
     for (int i = 0; i < 5; ++i)
         t.columnWidth[i] = 400;
-    SendMessageA(Pane(), WM_COMMAND, kCmdRefreshAll, 0);
+    SendMessageA(Pane(), WM_COMMAND, kCmdRefreshAll, 0);  // the program's own refresh: no input gives it
     UpdateWindow(Pane());
     int low = 0, high = 0;
     ASSERT_TRUE(GetScrollRange(Pane(), SB_HORZ, &low, &high));
@@ -385,11 +388,22 @@ TEST_F(Panes, SelectionDeleteSortAndCopy)
     EXPECT_EQ(0, t.IsSelected(3));
     EXPECT_EQ(3, t.current);
     g_commands.clear();
-    SendMessageA(Pane(), WM_COMMAND, kCmdSelectAll, 0);
+    // Select all and deselect all: the toolbar's buttons; delete and copy: the Piece menu.
+    auto byButton = [&](int id) {
+        EXPECT_TRUE(optest::CommandRun(window, id, [&] { return optest::ClickToolbarButton(Frame().toolbar, id); }))
+            << "button " << id;
+    };
+    HMENU bar = LangLoadMenu("MENU_ORDMAN");
+    SetMenu(window, bar);
+    auto byMenu = [&](UINT id) {
+        EXPECT_TRUE(optest::CommandRun(window, int(id), [&] { return optest::ChooseMenuCommand(window, id); }))
+            << "menu command " << id;
+    };
+    byButton(40012);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(1, t.IsSelected(i));
     EXPECT_EQ(1, CommandsTo(Frame().psw, kCmdRefreshAll));
-    SendMessageA(Pane(), WM_COMMAND, kCmdDeselectAll, 0);
+    byButton(40013);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(0, t.IsSelected(i));
 
@@ -397,7 +411,7 @@ TEST_F(Panes, SelectionDeleteSortAndCopy)
     t.current = 4;
     {
         svtest::DialogAnswerer answer("Delete piece", [](HWND box) { svtest::ClickDialogButton(box, IDOK); });
-        SendMessageA(Pane(), WM_COMMAND, kCmdDeletePiece, 0);
+        byMenu(kCmdDeletePiece);
         EXPECT_TRUE(answer.Answered());
     }
     EXPECT_EQ(4u, t.GetCount());
@@ -441,7 +455,7 @@ TEST_F(Panes, SelectionDeleteSortAndCopy)
             ++round;
             svtest::ClickDialogButton(box, IDOK);
         });
-        SendMessageA(Pane(), WM_COMMAND, kCmdCopyPiece, 0);
+        byMenu(kCmdCopyPiece);
         EXPECT_EQ(1, round);
         EXPECT_EQ(2, asked);
     }
@@ -452,10 +466,12 @@ TEST_F(Panes, SelectionDeleteSortAndCopy)
     Order().flags = 0;
     {
         svtest::DialogAnswerer cancel("New name", [](HWND box) { svtest::ClickDialogButton(box, IDCANCEL); });
-        SendMessageA(Pane(), WM_COMMAND, kCmdCopyPiece, 0);
+        byMenu(kCmdCopyPiece);
     }
     EXPECT_EQ(5u, t.GetCount());
     EXPECT_TRUE(Order().flags & CLS_Order::FLAG_CHANGED);
+    SetMenu(window, nullptr);
+    DestroyMenu(bar);
 }
 
 TEST_F(Panes, ColumnWidthsComeBackAfterARestart)
@@ -703,8 +719,8 @@ TEST_F(Panes, MaterialFromTheMaterialColumnAndTheInformation)
     Order().flags = 0;
     auto typed = [](const char* name) {
         return [name](HWND d) {
-            CheckRadioButton(d, 4206, 4207, 4207);
-            SendMessageA(d, WM_COMMAND, MAKEWPARAM(4207, 0), LPARAM(GetDlgItem(d, 4207)));
+            EXPECT_TRUE(optest::ClickButton(d, 4207));
+            EXPECT_TRUE(optest::WaitUntil([d] { return IsDlgButtonChecked(d, 4207) == BST_CHECKED; }));
             SetDlgItemTextA(d, 4203, name);
             svtest::ClickDialogButton(d, IDOK);
         };
@@ -852,7 +868,7 @@ TEST_F(Panes, SizeGridClicksDragsAndColours)
     // split into halves.
     t.current = 1;
     t.GetPiece(1)->SetDieBreak(&s36, &wA, 3);
-    SendMessageA(grid, WM_COMMAND, kCmdRefreshSizes, 0);
+    SendMessageA(grid, WM_COMMAND, kCmdRefreshSizes, 0);  // the program's own refresh: no input gives it
     CLS_DieBreakBrushes brushes;
     Order().prototype = 0;
     svtest::Bitmap b = svtest::CaptureWindow(grid);
@@ -872,7 +888,7 @@ TEST_F(Panes, SizeGridClicksDragsAndColours)
     Shot("om_size_grid_prototype");
 
     // A shown piece that left the order is not drawn.
-    SendMessageA(grid, WM_COMMAND, kCmdRefreshSizes, 0);
+    SendMessageA(grid, WM_COMMAND, kCmdRefreshSizes, 0);  // the program's own refresh: no input gives it
     t.Delete(1);
     b = svtest::CaptureWindow(grid);
     EXPECT_FALSE(HasColour(b, cellRect(0, 0), brushes.GetColor(3)));
@@ -933,8 +949,7 @@ TEST_F(Panes, PieceSizeWidthMatrix)
     EXPECT_TRUE(q.sizeAll);
     EXPECT_EQ("A", q.width);
     // Another width redraws and is the width of the next dialog.
-    SendMessageA(widths, CB_SETCURSEL, 1, 0);
-    SendMessageA(Frame().psw, WM_COMMAND, MAKEWPARAM(kPswWidthsId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(widths));
+    EXPECT_TRUE(optest::ChooseInCombo(widths, 1));
     q = doubleClick(61 + 10, 2);
     EXPECT_EQ("36", q.size);
     EXPECT_EQ("B", q.width);
@@ -960,7 +975,8 @@ TEST_F(Panes, PieceSizeWidthMatrix)
                   std::to_string(SendMessageA(list, LB_GETTOPINDEX, 0, 0) + 2)).c_str(),
                  info.lpszText);
     EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
-    // A reload goes back to the first width; 1011 follows the current piece.
+    // A reload goes back to the first width; 1011 follows the current piece. Both are the
+    // program's own commands to the pane (after an order or a piece changed): no input gives them.
     SendMessageA(Frame().psw, WM_COMMAND, kCmdRefreshPsw, 0);
     EXPECT_EQ(0, SendMessageA(widths, CB_GETCURSEL, 0, 0));
     t.current = 5;

@@ -54,8 +54,7 @@ TEST(SmallDialogs, PieceListChoosesSelectedEntries)
              previousEnabled = IsWindowEnabled(GetDlgItem(d, 1186));
              svtest::ClickDialogButton(d, 1184);
              okAfterInvert = IsWindowEnabled(GetDlgItem(d, IDOK));
-             SendDlgItemMessageA(d, 1182, LB_SETSEL, TRUE, 2);
-             SendMessageA(d, WM_COMMAND, MAKEWPARAM(1182, LBN_SELCHANGE), 0);
+             EXPECT_TRUE(optest::ToggleInList(GetDlgItem(d, 1182), 2));
              svtest::SaveScreenshot("om_piecelist_dialog");
              svtest::ClickDialogButton(d, IDOK);
          }, 1, 0},

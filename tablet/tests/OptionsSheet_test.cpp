@@ -2,6 +2,7 @@
 // the registry after OK.
 #include "tablet/CL_OPT.h"
 #include "tablet/OptionsSheet.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -63,8 +64,7 @@ void Choose(HWND page, int comboId, const char* text)
     HWND combo = GetDlgItem(page, comboId);
     const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
     ASSERT_GE(i, 0) << text;
-    SendMessageA(combo, CB_SETCURSEL, WPARAM(i), 0);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), LPARAM(combo));
+    EXPECT_TRUE(optest::ChooseInCombo(combo, int(i))) << text;
 }
 
 bool Enabled(HWND page, int id)
@@ -172,9 +172,7 @@ TEST(OptionsSheet, CursorButtonsAndCancel)
     // Cancel keeps the stored functions whatever was chosen.
     InSheet([&](HWND sheet) {
         HWND page = Page(sheet, 2);
-        HWND functions = GetDlgItem(page, 1005);
-        SendMessageA(functions, LB_SETCURSEL, 0, 0);
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(1005, LBN_SELCHANGE), LPARAM(functions));
+        EXPECT_TRUE(optest::ChooseInList(GetDlgItem(page, 1005), 0));
     }, false);
     EXPECT_EQ(80u, Stored()->buttonFunctions[0]);
 

@@ -111,9 +111,16 @@ void Move(HWND w, int x, int y)
     SendMessageA(w, TABLET_PACKET, MakeTabletWParam(x, y), MakeTabletLParam(0, 0));
 }
 
+// A command of the window as the operator gives it: a click on its toolbar's button, else its
+// menu item chosen by the keyboard; waited for until the window has run it.
 void Command(HWND w, int id)
 {
-    SendMessageA(w, WM_COMMAND, WPARAM(id), 0);
+    EXPECT_TRUE(optest::CommandRun(w, id, [&] {
+        HWND bar = GetDlgItem(w, 500);
+        if (bar && SendMessageA(bar, TB_COMMANDTOINDEX, WPARAM(id), 0) >= 0)
+            return optest::ClickToolbarButton(bar, id);
+        return optest::ChooseMenuCommand(w, UINT(id));
+    })) << "command " << id << " not given by its button or menu, or not run";
 }
 
 std::string Part(HWND w, int part)
@@ -504,10 +511,7 @@ void DigitizeLine(HWND w)
 // Chooses the file type (0-based) in the save dialog as the operator does.
 void ChooseFileType(HWND dialog, int index)
 {
-    HWND types = GetDlgItem(dialog, 1136);
-    SendMessageA(types, CB_SETCURSEL, WPARAM(index), 0);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(types));
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1136, CBN_SELENDOK), LPARAM(types));
+    EXPECT_TRUE(optest::ChooseInCombo(GetDlgItem(dialog, 1136), index));
 }
 
 void TypeFileName(HWND dialog, const std::string& name)
@@ -662,11 +666,12 @@ TEST(DigitiseWindow, FavouriteFoldersOfTheSaveDialog)
                 shown.push_back(text);
             }
             // Going to a favourite: the dialog then shows that folder.
-            SendMessageA(list, CB_SETCURSEL, 0, 0);
-            SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1145, CBN_SELCHANGE), LPARAM(list));
-            svtest::PumpMessages(100);
+            EXPECT_TRUE(optest::ChooseInCombo(list, 0));
             char now[MAX_PATH] = {};
-            SendMessageA(d, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(now));
+            optest::WaitUntil([&] {
+                SendMessageA(d, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(now));
+                return lstrcmpiA(first.c_str(), now) == 0;
+            });
             EXPECT_EQ(0, lstrcmpiA(first.c_str(), now)) << now;
             svtest::SaveScreenshot("tablet_save_favourites");
             svtest::ClickDialogButton(d, IDCANCEL);

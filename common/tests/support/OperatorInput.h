@@ -7,7 +7,9 @@
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -225,7 +227,7 @@ inline UINT AccessKey(HMENU menu, int position)
 // arrow opens a submenu, and Enter chooses the last. The keys go into the queue at once and are not run here: the menu runs its
 // own loop inside the window's thread and takes them from the queue there, and the command it
 // chooses runs in the loop that runs the window (a dialog it opens, too).
-inline bool ChooseMenu(HWND window, std::initializer_list<int> path)
+inline bool ChooseMenu(HWND window, const std::vector<int>& path)
 {
     if (path.size() < 2 || !ReadyForKeys(window))
         return false;
@@ -246,6 +248,208 @@ inline bool ChooseMenu(HWND window, std::initializer_list<int> path)
     keys.push_back({VK_RETURN});
     QueueKeys(keys);
     return true;
+}
+
+inline bool ChooseMenu(HWND window, std::initializer_list<int> path)
+{
+    return ChooseMenu(window, std::vector<int>(path));
+}
+
+// The path of a command in a menu as ChooseMenu takes it (each step counts the items of its
+// menu without the separators); empty when the menu has no such command.
+inline std::vector<int> MenuPath(HMENU menu, UINT command)
+{
+    const int n = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0, item = 0; i < n; ++i) {
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+        if (!GetMenuItemInfoA(menu, UINT(i), TRUE, &info) || (info.fType & MFT_SEPARATOR))
+            continue;
+        if (info.hSubMenu) {
+            std::vector<int> below = MenuPath(info.hSubMenu, command);
+            if (!below.empty()) {
+                below.insert(below.begin(), item);
+                return below;
+            }
+        } else if (info.wID == command) {
+            return {item};
+        }
+        ++item;
+    }
+    return {};
+}
+
+// A command of the window's menu bar chosen by the keyboard, wherever the bar holds it.
+inline bool ChooseMenuCommand(HWND window, UINT command)
+{
+    return ChooseMenu(window, MenuPath(GetMenu(window), command));
+}
+
+// Runs this thread's messages until `done` holds or ms passed; whether it holds at the end.
+inline bool WaitUntil(const std::function<bool()>& done, DWORD ms = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms)
+            return done();
+        Pump(20);
+    }
+    return true;
+}
+
+// An item of a combo box chosen as the operator chooses it: the box opened by a click on its
+// arrow, the item clicked in the list that drops down (reached by the arrow keys and Enter when
+// the list would have to scroll to show it), and the choice waited for. The box then tells its
+// dialog as it does for the operator (the selection changed, the choice made, the list closed).
+inline bool ChooseInCombo(HWND combo, int index, DWORD ms = 10000)
+{
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (!combo || !GetComboBoxInfo(combo, &info) || index < 0 ||
+        index >= int(SendMessageA(combo, CB_GETCOUNT, 0, 0)))
+        return false;
+    auto dropped = [combo] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    if (!dropped()) {
+        POINT arrow = MiddleOf(info.rcButton);
+        ClientToScreen(combo, &arrow);
+        if (!ClickAt(combo, arrow, ms) || !WaitUntil(dropped, ms))
+            return false;
+    }
+    HWND list = info.hwndList;
+    RECT item{}, client{};
+    GetClientRect(list, &client);
+    const bool inView = SendMessageA(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+                        item.top >= client.top && item.bottom <= client.bottom;
+    if (inView) {
+        // The dropped list lies over every window, and the display keeps no window of its own
+        // for it to be asked about: the box it drops from was in sight.
+        POINT p = MiddleOf(item);
+        ClientToScreen(list, &p);
+        Click(p);
+    } else {
+        const int from = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        std::vector<std::vector<UINT>> keys;
+        if (from < 0)
+            keys.push_back({VK_HOME});
+        const int start = from < 0 ? 0 : from;
+        keys.insert(keys.end(), size_t(index > start ? index - start : start - index),
+                    {index > start ? UINT(VK_DOWN) : UINT(VK_UP)});
+        keys.push_back({VK_RETURN});
+        if (!ReadyForKeys(GetAncestor(combo, GA_ROOT), ms))
+            return false;
+        QueueKeys(keys);
+    }
+    return WaitUntil([&] { return !dropped() && int(SendMessageA(combo, CB_GETCURSEL, 0, 0)) == index; }, ms);
+}
+
+// A row of a list box chosen by a click on it (the list scrolled there by the arrow keys first
+// when the row is out of view), and the choice waited for.
+inline bool ChooseInList(HWND list, int index, DWORD ms = 10000)
+{
+    if (!list || index < 0 || index >= int(SendMessageA(list, LB_GETCOUNT, 0, 0)))
+        return false;
+    RECT item{}, client{};
+    GetClientRect(list, &client);
+    auto inView = [&] {
+        return SendMessageA(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+               item.top >= client.top && item.bottom <= client.bottom;
+    };
+    if (!inView()) {
+        // A click on the first row in view gives the list the focus; the arrow keys go on from there.
+        const int top = int(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        RECT first{};
+        SendMessageA(list, LB_GETITEMRECT, WPARAM(top), reinterpret_cast<LPARAM>(&first));
+        POINT p = MiddleOf(first);
+        ClientToScreen(list, &p);
+        if (!ClickAt(list, p, ms) ||
+            !WaitUntil([&] { return int(SendMessageA(list, LB_GETCURSEL, 0, 0)) == top; }, ms))
+            return false;
+        QueueKeys(std::vector<std::vector<UINT>>(size_t(index > top ? index - top : top - index),
+                                                 {index > top ? UINT(VK_DOWN) : UINT(VK_UP)}));
+        return WaitUntil([&] { return int(SendMessageA(list, LB_GETCURSEL, 0, 0)) == index; }, ms);
+    }
+    POINT p = MiddleOf(item);
+    ClientToScreen(list, &p);
+    return ClickAt(list, p, ms) &&
+           WaitUntil([&] { return int(SendMessageA(list, LB_GETCURSEL, 0, 0)) == index; }, ms);
+}
+
+// A row of a list box of several choices chosen or left out by a click with Ctrl held (which
+// turns one row over in either kind of such list), and the change waited for.
+inline bool ToggleInList(HWND list, int index, DWORD ms = 10000)
+{
+    RECT item{}, client{};
+    GetClientRect(list, &client);
+    if (!list || SendMessageA(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR ||
+        item.top < client.top || item.bottom > client.bottom)
+        return false;
+    POINT p = MiddleOf(item);
+    ClientToScreen(list, &p);
+    if (!WaitInSight(list, p, ms))
+        return false;
+    const LRESULT was = SendMessageA(list, LB_GETSEL, WPARAM(index), 0);
+    INPUT key = {};
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = VK_CONTROL;
+    key.ki.wScan = WORD(MapVirtualKeyA(VK_CONTROL, 0));
+    SendInput(1, &key, sizeof key);
+    Click(p);
+    key.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &key, sizeof key);
+    return WaitUntil([&] { return SendMessageA(list, LB_GETSEL, WPARAM(index), 0) != was; }, ms);
+}
+
+// A command given to a window by the operator's input (`give` queues the click or the keys),
+// waited for until the window's procedure has run it, as a sent command would have been: a
+// dialog it opened has been answered and closed by then. The window's procedure is watched from
+// outside meanwhile. False when `give` failed or the command was not run within ms.
+struct CommandWatch {
+    HWND window;
+    int id;
+    bool done;
+    WNDPROC old;
+};
+
+inline std::vector<CommandWatch*>& CommandWatches()
+{
+    static std::vector<CommandWatch*> watches;
+    return watches;
+}
+
+inline LRESULT CALLBACK WatchedWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    WNDPROC old = nullptr;
+    for (CommandWatch* c : CommandWatches())
+        if (c->window == w && c->old) {
+            old = c->old;
+            break;
+        }
+    const LRESULT r = CallWindowProcA(old, w, m, wp, lp);
+    if (m == WM_COMMAND)
+        for (CommandWatch* c : CommandWatches())
+            if (c->window == w && c->id == int(LOWORD(wp)))
+                c->done = true;
+    return r;
+}
+
+inline bool CommandRun(HWND window, int id, const std::function<bool()>& give, DWORD ms = 20000)
+{
+    CommandWatch watch{window, id, false, nullptr};
+    bool outer = true;
+    for (CommandWatch* c : CommandWatches())
+        if (c->window == window)
+            outer = false;
+    if (outer)
+        watch.old = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedWindowProc)));
+    CommandWatches().push_back(&watch);
+    const bool run = give() && WaitUntil([&watch] { return watch.done; }, ms);
+    auto& all = CommandWatches();
+    all.erase(std::find(all.begin(), all.end(), &watch));
+    if (outer && IsWindow(window))
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.old));
+    return run;
 }
 
 // Text typed into a dialog's box as the operator types it: a click into the box, its old text
