@@ -1178,16 +1178,29 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
     ASSERT_TRUE(cut->WorkerAlive());
     const DWORD stop = GetTickCount();
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    EXPECT_LT(GetTickCount() - stop, 1000u) << "the Stop waits for nothing on the window's thread";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "not while the worker runs";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT))) << "not while the worker runs";
-    // The close of a cutter that still takes nothing fails, and says so.
+    // The blocked write is given up at once. The run's end then goes to a line that still takes
+    // nothing: the port either refuses it at once (a "Cutting error"), or takes it and the cutter
+    // is waited for as long as the device's time-out (then the box that the knife may still be
+    // down). Which of the two depends on how much the line still holds; either ends the run, in
+    // words.
     BoxPresser closing{"Cutting error", IDOK};
-    const bool ended = PumpUntil([this] { return !cut->WorkerAlive(); }, 15000, {&closing});
+    BoxPresser knife{"Cutting stopped", IDOK};
+    const bool ended = PumpUntil([this] { return !cut->WorkerAlive(); }, 30000, {&closing, &knife});
     const DWORD took = GetTickCount() - stop;
     sv::pty::Hold("COM7", false);
     svtest::SaveScreenshot("nesting_cut_stopped_while_blocked");
     ASSERT_TRUE(ended);
-    EXPECT_LT(took, 2500u) << "the blocked write and the end sequence give up at once";
+    EXPECT_EQ(1, closing.pressed + knife.pressed) << "one box says that the cutter took nothing";
+    if (knife.pressed) {
+        ASSERT_FALSE(knife.texts.empty());
+        EXPECT_NE(std::string::npos, knife.texts[0].find("knife may still be down")) << knife.texts[0];
+        EXPECT_LT(took, 20000u) << "the end had the device's time-out and no more";
+    } else {
+        EXPECT_LT(took, 2500u) << "the blocked write and the refused end give up at once";
+    }
     PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 3000, {});
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "once the worker has ended";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)));
