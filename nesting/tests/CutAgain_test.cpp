@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -275,21 +276,32 @@ protected:
     }
     void TakeTheRun(Sent* out)
     {
+        WaitRunDone("the run did not end");
+        Step([this, out] {
+            *out = Measure(svtest::ReadFileBytes(plot), strip, cap);
+            return true;
+        });
+    }
+    // The run (or preview) ends done and the dialog takes the operator's clicks again.
+    void WaitRunDone(const char* miss)
+    {
         WaitStep(30000, [] {
             HWND c = CutDialog();
             HN_NestSession* s = Session();
             return c && Status() == "Cutting done" && IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT)) &&
                    !s->cutting->WorkerAlive();
-        }, "the run did not end");
-        Step([this, out] {
-            Sent& r = *out;
-            r.hpgl = svtest::ReadFileBytes(plot);
-            const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl);
-            r.stripInside = InsideLength(s, cap);
-            r.capEdge = OnOutline(s, cap);
-            r.stripEdge = OnOutline(s, strip);
-            return true;
-        });
+        }, miss);
+    }
+    // The knife of a stream on the piece laid under and on the one laid over it.
+    static Sent Measure(const std::string& hpgl, const FRECT& under, const FRECT& over)
+    {
+        Sent r;
+        r.hpgl = hpgl;
+        const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl);
+        r.stripInside = InsideLength(s, over);
+        r.capEdge = OnOutline(s, over);
+        r.stripEdge = OnOutline(s, under);
+        return r;
     }
     // F9 opens the cutting dialog.
     void F9()
@@ -508,4 +520,225 @@ TEST_F(CutAgain, ARestoredNestCutsThePairAsItsFirstCut)
     EXPECT_LT(first.stripInside, 5.0) << first.hpgl;
     EXPECT_GT(restored.capEdge, 9000.0) << "the cap is cut whole\n" << restored.hpgl;
     EXPECT_LT(restored.stripInside, 5.0) << "the strip's knife inside the cap\n" << restored.hpgl;
+}
+
+namespace {
+
+// How the operator comes to cut the pair once more after its first cut.
+enum class Again {
+    ReNest,      // Exit, "Pieces are cut." answered Re-nest, F9, "Cut them again?" Yes, Start
+    StartAgain,  // Start in the same dialog, "Cut them again?" Yes
+};
+
+struct PairRow
+{
+    const char* name;
+    bool capFirst;           // the square piece laid first, the strip over its middle
+    int segments;            // segments of each long side (a pattern export's many polylines)
+    bool labels;             // a label drawn on every cut piece (the demo's settings)
+    bool sequence;           // the automatic cutting order on ("Manual/AutoSequenceCut")
+    bool rig;                // the cutter on the serial rig (COM7), not on a file
+    std::vector<Again> road; // the cuts after the first
+};
+
+std::ostream& operator<<(std::ostream& o, const PairRow& r) { return o << r.name; }
+
+class CutAgainPair : public CutAgain, public ::testing::WithParamInterface<PairRow> {
+protected:
+    void Seed(Options& o) override
+    {
+        CutAgain::Seed(o);
+        o.labels.LabPlaceLabels = GetParam().labels ? 1 : 0;
+        o.labels.LabPenNumber = 2;
+        o.ManualAutoSequenceCut = GetParam().sequence ? 1 : 0;
+    }
+    // What one cut sent to the device: the file, or what the rig got since `from`.
+    std::string Output(size_t from) const
+    {
+        if (!GetParam().rig)
+            return svtest::ReadFileBytes(plot);
+        return sv::pty::WaitRecord("COM7", size_t(-1), 1500).substr(from);
+    }
+    // Start, "Cut them again?" answered Yes when it is asked, and what the run sent.
+    void Cut(std::vector<Sent>& cuts, bool asked)
+    {
+        Step([this] {
+            DeleteFileA(plot.c_str());
+            at = GetParam().rig ? sv::pty::WaitRecord("COM7", size_t(-1), 300).size() : 0;
+            if (HWND c = CutDialog())
+                ClickControlAt(GetDlgItem(c, IDC_CUT_START));
+            return true;
+        });
+        if (asked)
+            Answer("Sarvel Nesting", 59999, IDYES);
+        WaitRunDone("the run did not end");
+        Step([this, &cuts] {
+            cuts.push_back(Measure(Output(at), first, second));
+            return true;
+        });
+    }
+    // The pair by real clicks: the piece laid first, and the other laid over one end of it.
+    void LayThePair()
+    {
+        const PairRow& row = GetParam();
+        const int a = row.capFirst ? 2 : 1, b = row.capFirst ? 1 : 2;
+        Put(a, [] {
+            HN_NestSession* s = Session();
+            return tagFPOINT{float(s->matWidth) * 0.35f, float(s->matLength) * 0.45f};
+        }, 1, false);
+        Step([this] {
+            first = Session()->View()->pieces[0]->box;
+            return true;
+        });
+        Put(b, [this, row] {
+            const float l = std::min(first.left, first.right), r = std::max(first.left, first.right);
+            const float y = (first.top + first.bottom) / 2;
+            // The strip's left end over the square's middle; the square's middle on the strip's end.
+            return row.capFirst ? tagFPOINT{(l + r) / 2 + 3000, y} : tagFPOINT{l, y};
+        }, 2, true);
+        Step([this] {
+            HN_NestView* v = Session()->View();
+            if (v->count == 2)
+                second = v->pieces[1]->box;
+            return true;
+        });
+    }
+
+    FRECT first, second;
+    size_t at = 0;
+};
+
+}  // namespace
+
+// Every cut of a pair laid over each other cuts it as its first cut did: the piece laid later
+// whole, the knife of the one under it up where it runs inside it; however the operator comes to
+// cut it again, with the demo's labels, with and without the automatic cutting order, on a file
+// and on a serial cutter.
+TEST_P(CutAgainPair, EveryCutOfThePairCutsItAsTheFirst)
+{
+    const PairRow& row = GetParam();
+    if (row.rig) {
+        if (!cutrig::RigOn("COM7"))
+            GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+        cutrig::DefineFileDevice("", 0x1000, 7);
+    }
+    TwoPieces run(parent, row.segments);
+    d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
+    std::vector<Sent> cuts;
+    LayThePair();
+    F9();
+    WaitDialog();
+    Cut(cuts, false);
+    for (Again a : row.road) {
+        if (a == Again::ReNest) {
+            ExitAnswering(IDC_CLEAR_NO);
+            F9();
+            Answer("Sarvel Nesting", 59999, IDYES);
+            WaitDialog();
+            Cut(cuts, false);
+        } else {
+            Cut(cuts, true);
+        }
+    }
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    ASSERT_EQ(row.road.size() + 1, cuts.size());
+    const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE("cut " + std::to_string(i + 1));
+        EXPECT_GT(cuts[i].capEdge, 2 * (w + h) - 100) << "the piece laid later is cut whole\n" << cuts[i].hpgl;
+        // The test's job draws the labels with the knife's tool: a labelled piece has strokes
+        // inside it of its own, the same in every cut.
+        if (!row.labels) {
+            EXPECT_LT(cuts[i].stripInside, 5.0) << "the knife of the piece under it inside it\n" << cuts[i].hpgl;
+        }
+        EXPECT_NEAR(cuts[0].stripInside, cuts[i].stripInside, 5.0) << cuts[i].hpgl;
+        EXPECT_NEAR(cuts[0].stripEdge, cuts[i].stripEdge, 5.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CutAgainPair,
+    ::testing::Values(
+        PairRow{"ReNestTwice", false, 1, false, false, false, {Again::ReNest, Again::ReNest}},
+        PairRow{"ReNestTwiceInOrder", false, 1, false, true, false, {Again::ReNest, Again::ReNest}},
+        PairRow{"DemoLabelsReNestTwice", false, 1, true, true, false, {Again::ReNest, Again::ReNest}},
+        PairRow{"SquareFirst", true, 1, true, true, false, {Again::ReNest, Again::StartAgain}},
+        PairRow{"ManySegments", false, 40, true, true, false, {Again::ReNest, Again::StartAgain}},
+        PairRow{"OnTheRig", false, 1, true, true, true, {Again::ReNest, Again::ReNest}},
+        PairRow{"OnTheRigStartAgain", false, 1, true, true, true, {Again::StartAgain, Again::ReNest}}),
+    [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
+
+// A preview cuts nothing: the nest counts no piece cut after it, so F9 after Re-nest cuts the
+// pair without asking "Cut them again?", and the cut is the pair's first: the strip's knife up
+// inside the piece laid on it.
+TEST_F(CutAgain, APreviewCountsNoPieceCut)
+{
+    TwoPieces run(parent);
+    d.deadline = GetTickCount() + 120000;
+    Sent cut;
+    std::string asked;
+    int countedAfterPreview = -1;
+    PutThePair();
+    F9();
+    WaitDialog();
+    Step([] {
+        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_PREVIEW));
+        return true;
+    });
+    WaitRunDone("the preview did not end");
+    Step([&] {
+        countedAfterPreview = CountedCut();
+        return true;
+    });
+    ExitAnswering(IDC_CLEAR_NO);  // Re-nest
+    F9();
+    Answer("Sarvel Nesting", 59999, IDYES, &asked, true);
+    WaitDialog();
+    StartAndTake(&cut);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    EXPECT_EQ(0, countedAfterPreview) << "the preview marked pieces cut";
+    EXPECT_EQ("", asked) << "F9 asked to cut again what was only previewed";
+    EXPECT_GT(cut.capEdge, 9000.0) << cut.hpgl;
+    EXPECT_LT(cut.stripInside, 5.0) << cut.hpgl;
+}
+
+// Bad Pieces: the strip marked badly cut stays on the table, the piece laid on it, cut well,
+// leaves it. The strip's next cut goes all round it: nothing is left of the piece that is gone.
+TEST_F(CutAgain, APieceThatStaysAfterBadPiecesIsCutWholeWhenTheOtherLeft)
+{
+    TwoPieces run(parent);
+    d.deadline = GetTickCount() + 120000;
+    Sent first, again;
+    int32_t left = -1;
+    PutThePair();
+    F9();
+    WaitDialog();
+    StartAndTake(&first);
+    ExitAnswering(IDC_CLEAR_RETURN);  // Bad Pieces
+    WaitStep(5000, [] { return Session()->badCutMode != 0; }, "no marking of badly cut pieces");
+    // The strip's far end, clear of the piece laid on its other end.
+    Step([this] {
+        const POINT p = OnTable(std::max(strip.left, strip.right) - 300, (strip.top + strip.bottom) / 2);
+        ClickAt(p);
+        return true;
+    });
+    WaitStep(5000, [] { return Session()->pieceMenu->selectionLast >= 0; }, "the click marked no piece");
+    Step([] { return stationtest::ClickStationButton(Frame(), LM_BADCUTED); });
+    WaitStep(5000, [] { return Session()->badCutMode == 0; }, "the marking did not end");
+    Step([&] {
+        left = Session()->View()->count;
+        return true;
+    });
+    F9();
+    Answer("Sarvel Nesting", 59999, IDYES);
+    WaitDialog();
+    StartAndTake(&again);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    EXPECT_EQ(1, left) << "the piece cut well leaves, the strip stays";
+    ASSERT_LT(first.stripInside, 5.0) << first.hpgl;
+    const float w = std::abs(strip.right - strip.left), h = std::abs(strip.top - strip.bottom);
+    EXPECT_GT(again.stripEdge, 2 * (w + h) - 100) << "the strip is cut round a piece that is gone\n" << again.hpgl;
 }
