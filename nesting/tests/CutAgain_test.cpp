@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -64,21 +66,54 @@ HN_CLS_IOKUS Rectangle(const char* name, float w, float h, int segments = 1)
     return r;
 }
 
-// The knife's strokes (tool 1) of an HP-GL stream; the pen's (labels, inner lines) left out.
-std::vector<cutrig::Stroke> KnifeStrokes(const std::string& hpgl)
+// The knife's strokes (tool 1) of a cutter's stream, the pen's (labels, inner lines) left out:
+// HP-GL and its kin (commands ended by ';' or a line end, "SP1" or "SP 1"; a stream that names
+// no tool cuts with the knife) and GP-GL ("J1" the tool, "M" a move, "D" a cut), all in the same
+// unit (steps per thousandth of an inch).
+std::vector<cutrig::Stroke> KnifeStrokes(const std::string& stream, double unit = cutrig::Unit)
 {
-    std::string knife;
-    int tool = 0;
-    for (size_t i = 0; i < hpgl.size();) {
-        const size_t end = std::min(hpgl.find(';', i), hpgl.size());
-        const std::string c = hpgl.substr(i, end - i + 1);
-        if (c.rfind("SP", 0) == 0)
-            tool = atoi(c.c_str() + 2);
-        else if (tool == 1 || c.rfind("PU", 0) == 0)
-            knife += c;
+    std::vector<cutrig::Stroke> out;
+    int tool = 1;
+    double x = 0, y = 0;
+    size_t i = 0;
+    while (i < stream.size()) {
+        size_t end = stream.find_first_of(";\r\n", i);
+        if (end == std::string::npos)
+            end = stream.size();
+        std::string c = stream.substr(i, end - i);
         i = end + 1;
+        c.erase(0, c.find_first_not_of(' '));
+        bool down;
+        size_t at;
+        if (c.rfind("SP", 0) == 0 || (c.size() > 1 && c[0] == 'J' && isdigit(static_cast<unsigned char>(c[1])))) {
+            tool = atoi(c.c_str() + (c[0] == 'J' ? 1 : 2));
+            continue;
+        } else if (c.rfind("PU", 0) == 0 || c.rfind("PD", 0) == 0) {
+            down = c[1] == 'D';
+            at = 2;
+        } else if (c.size() > 1 && (c[0] == 'M' || c[0] == 'D') && (isdigit(static_cast<unsigned char>(c[1])) || c[1] == '-')) {
+            down = c[0] == 'D';
+            at = 1;
+        } else {
+            continue;
+        }
+        const char* p = c.c_str() + at;
+        char* e = nullptr;
+        for (;;) {
+            const long nx = strtol(p, &e, 10);
+            if (e == p || *e != ',')
+                break;
+            const long ny = strtol(e + 1, &e, 10);
+            const double fx = nx / unit, fy = ny / unit;
+            if (down && tool == 1)
+                out.push_back({x, y, fx, fy});
+            x = fx, y = fy;
+            p = *e == ',' ? e + 1 : e;
+            if (*e != ',')
+                break;
+        }
     }
-    return cutrig::Strokes(knife);
+    return out;
 }
 
 // The length of the strokes where the test holds, thousandths of an inch.
@@ -293,11 +328,11 @@ protected:
         }, miss);
     }
     // The knife of a stream on the piece laid under and on the one laid over it.
-    static Sent Measure(const std::string& hpgl, const FRECT& under, const FRECT& over)
+    static Sent Measure(const std::string& hpgl, const FRECT& under, const FRECT& over, double unit = cutrig::Unit)
     {
         Sent r;
         r.hpgl = hpgl;
-        const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl);
+        const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl, unit);
         r.stripInside = InsideLength(s, over);
         r.capEdge = OnOutline(s, over);
         r.stripEdge = OnOutline(s, under);
@@ -539,6 +574,8 @@ struct PairRow
     bool sequence;           // the automatic cutting order on ("Manual/AutoSequenceCut")
     bool rig;                // the cutter on the serial rig (COM7), not on a file
     std::vector<Again> road; // the cuts after the first
+    DWORD model = 0x1000;    // the cutter's model (an HP-GL plotter unless told)
+    double unit = cutrig::Unit;  // its steps per thousandth of an inch
 };
 
 std::ostream& operator<<(std::ostream& o, const PairRow& r) { return o << r.name; }
@@ -573,7 +610,7 @@ protected:
             Answer("Sarvel Nesting", 59999, IDYES);
         WaitRunDone("the run did not end");
         Step([this, &cuts] {
-            cuts.push_back(Measure(Output(at), first, second));
+            cuts.push_back(Measure(Output(at), first, second, GetParam().unit));
             return true;
         });
     }
@@ -620,7 +657,7 @@ TEST_P(CutAgainPair, EveryCutOfThePairCutsItAsTheFirst)
     if (row.rig) {
         if (!cutrig::RigOn("COM7"))
             GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-        cutrig::DefineFileDevice("", 0x1000, 7);
+        cutrig::DefineFileDevice("", row.model, 7);
     }
     TwoPieces run(parent, row.segments);
     d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
@@ -666,7 +703,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairRow{"SquareFirst", true, 1, true, true, false, {Again::ReNest, Again::StartAgain}},
         PairRow{"ManySegments", false, 40, true, true, false, {Again::ReNest, Again::StartAgain}},
         PairRow{"OnTheRig", false, 1, true, true, true, {Again::ReNest, Again::ReNest}},
-        PairRow{"OnTheRigStartAgain", false, 1, true, true, true, {Again::StartAgain, Again::ReNest}}),
+        PairRow{"OnTheRigStartAgain", false, 1, true, true, true, {Again::StartAgain, Again::ReNest}},
+        PairRow{"ZundRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x3001, 2.54},
+        PairRow{"WildRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x2001, 2.54},
+        PairRow{"GpglRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x4001},
+        PairRow{"ComelzRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x6001},
+        PairRow{"RolandRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x5001}),
     [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
 
 // A preview cuts nothing: the nest counts no piece cut after it, so F9 after Re-nest cuts the
