@@ -7,6 +7,7 @@
 // it runs inside the piece laid on it.
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -248,7 +249,7 @@ protected:
     // The piece of the menu's cell (1 first) put down by real clicks at the nest point; Esc drops
     // the copy that hangs on the cursor after it. With overlap, the station's question is
     // answered OK.
-    void Put(int cell, std::function<tagFPOINT()> at, int32_t countAfter, bool overlap)
+    void Put(int cell, std::function<tagFPOINT()> at, int32_t countAfter, bool overlap, std::vector<WORD> keys = {})
     {
         Step([cell] {
             HN_NestSession* s = Session();
@@ -262,6 +263,14 @@ protected:
             return true;
         });
         WaitStep(8000, [] { return Session()->pieceMenu->cursor != nullptr; }, "the cell gave no piece");
+        // The keys that turn or flip the piece on the cursor.
+        for (WORD vk : keys)
+            Key(vk);
+        if (!keys.empty())
+            WaitStep(5000, [] {
+                const HN_NestKus* k = Session()->pieceMenu->cursor ? Session()->pieceMenu->cursor->GetKus(0) : nullptr;
+                return k && (k->angle != 0.0f || (k->flags & 3));
+            }, "the keys did not turn the piece on the cursor");
         Step([at] {
             const tagFPOINT n = at();
             const POINT p = OnTable(n.x, n.y);
@@ -576,6 +585,7 @@ struct PairRow
     std::vector<Again> road; // the cuts after the first
     DWORD model = 0x1000;    // the cutter's model (an HP-GL plotter unless told)
     double unit = cutrig::Unit;  // its steps per thousandth of an inch
+    std::vector<WORD> firstKeys = {}, secondKeys = {};  // turn or flip each piece on the cursor
 };
 
 std::ostream& operator<<(std::ostream& o, const PairRow& r) { return o << r.name; }
@@ -622,7 +632,7 @@ protected:
         Put(a, [] {
             HN_NestSession* s = Session();
             return tagFPOINT{float(s->matWidth) * 0.35f, float(s->matLength) * 0.45f};
-        }, 1, false);
+        }, 1, false, row.firstKeys);
         Step([this] {
             first = Session()->View()->pieces[0]->box;
             return true;
@@ -632,7 +642,7 @@ protected:
             const float y = (first.top + first.bottom) / 2;
             // The strip's left end over the square's middle; the square's middle on the strip's end.
             return row.capFirst ? tagFPOINT{(l + r) / 2 + 3000, y} : tagFPOINT{l, y};
-        }, 2, true);
+        }, 2, true, row.secondKeys);
         Step([this] {
             HN_NestView* v = Session()->View();
             if (v->count == 2)
@@ -708,7 +718,13 @@ INSTANTIATE_TEST_SUITE_P(
         PairRow{"WildRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x2001, 2.54},
         PairRow{"GpglRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x4001},
         PairRow{"ComelzRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x6001},
-        PairRow{"RolandRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x5001}),
+        PairRow{"RolandRig", false, 1, false, true, true, {Again::ReNest, Again::ReNest}, 0x5001},
+        PairRow{"TurnedStrip", false, 1, false, true, false, {Again::ReNest, Again::ReNest}, 0x1000, cutrig::Unit,
+                {VK_UP, VK_UP, VK_UP}},
+        PairRow{"SquareTurnedAndFlipped", false, 1, false, true, false, {Again::ReNest, Again::StartAgain}, 0x1000,
+                cutrig::Unit, {}, {VK_HOME, VK_INSERT}},
+        PairRow{"StripTurnedOverTheSquare", true, 40, true, true, true, {Again::ReNest, Again::ReNest}, 0x1000,
+                cutrig::Unit, {}, {VK_PRIOR}}),
     [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
 
 // A preview cuts nothing: the nest counts no piece cut after it, so F9 after Re-nest cuts the
