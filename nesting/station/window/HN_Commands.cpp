@@ -495,7 +495,6 @@ void SelectAll(HWND window, HN_NestSession& s)
     InvalidateRect(window, nullptr, FALSE);
 }
 
-// Deletes nested piece i with its window buffers and closes the gap.
 // Re-nest: every piece counted again; one beyond the plan is kept only when the operator says so.
 // partial: the run ended short, pieces that were not cut are not counted again.
 void Renest(HWND window, HN_NestSession& s, HN_NestView& v, bool partial)
