@@ -1,325 +1,11 @@
 // A nest cut again, every way the operator can come to it: Start in the Cutting dialog after a
-// run (stopped or done), F9 after the "Pieces are cut." question was answered Re-nest, and F9 on
-// a nest brought back from its crash copy. Two pieces lie on the table by real clicks, the
-// second over the end of the first ("Overlapping pieces!" answered OK), and are cut on a plotter
-// that writes to a file. Every cut leaves out, or asks before it sends, what the station counted
-// cut; and every cut of the pair cuts it as its first cut did: the strip's knife goes up where
-// it runs inside the piece laid on it.
-#include "nesting/station/cut/Cutclass.h"
-#include "nesting/station/model/HN_CLS_IOKUS.h"
-#include "nesting/station/model/HN_HandState.h"
-#include "nesting/station/model/HN_NestInput.h"
-#include "nesting/station/model/HN_NestSession.h"
-#include "nesting/station/model/HN_NestView.h"
-#include "nesting/station/model/HN_Notify.h"
-#include "nesting/station/model/HN_Options.h"
-#include "nesting/station/window/CutEntriesWin.h"
-#include "nesting/station/window/HN_Commands.h"
-#include "nesting/station/window/HN_CrashFile.h"
-#include "nesting/station/window/HN_PieceMenu.h"
-#include "nesting/station/model/HN_Module.h"
-#include "ordermanager/order/NestInfoFile.h"
-#include "ordermanager/order/OrderIO.h"
-#include "nesting/tests/CutterRig.h"
-#include "nesting/tests/RunFixture.h"
-#include "nesting/tests/StationClicks.h"
-#include "nesting/tests/StationCutFixture.h"
-#include "nesting/tests/StationFixture.h"
-#include "common/tests/support/PtyRig.h"
-#include "common/tests/support/SvTestSupport.h"
-
-#include <gtest/gtest.h>
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <vector>
-
-namespace {
-
-using stationtest::ClickAt;
-using stationtest::ClickControlAt;
-using stationtest::ClickMiddle;
-using stationtest::KeyPress;
-
-// A rectangle drawn as a pattern export draws it, its long sides of many short segments when
-// asked (a piece whose bytes take the serial line a while).
-HN_CLS_IOKUS Rectangle(const char* name, float w, float h, int segments = 1)
-{
-    HN_CLS_IOKUS r;
-    r.SetName(name, "38", "G", "Oxford");
-    ATR up, down;
-    up.SetPen(1, 0);
-    down.SetPen(1, 1);
-    std::vector<tagAPOINT> pts = {{0, 0, up}, {0, h, down}};
-    for (int i = 1; i <= segments; ++i)
-        pts.push_back({w * float(i) / float(segments), h, down});
-    pts.push_back({w, 0, down});
-    for (int i = segments - 1; i >= 0; --i)
-        pts.push_back({w * float(i) / float(segments), 0, down});
-    r.SetPoints(pts.data(), int32_t(pts.size()), int32_t(pts.size()));
-    r.boundaryBox.SetF(0.0f, h, w, 0.0f);
-    r.fullBox = r.boundaryBox;
-    r.orderedOriginals = r.orderedFlipped = 20;
-    return r;
-}
-
-// The knife's strokes (tool 1) of an HP-GL stream; the pen's (labels, inner lines) left out.
-std::vector<cutrig::Stroke> KnifeStrokes(const std::string& hpgl)
-{
-    std::string knife;
-    int tool = 0;
-    for (size_t i = 0; i < hpgl.size();) {
-        const size_t end = std::min(hpgl.find(';', i), hpgl.size());
-        const std::string c = hpgl.substr(i, end - i + 1);
-        if (c.rfind("SP", 0) == 0)
-            tool = atoi(c.c_str() + 2);
-        else if (tool == 1 || c.rfind("PU", 0) == 0)
-            knife += c;
-        i = end + 1;
-    }
-    return cutrig::Strokes(knife);
-}
-
-// The length of the strokes where the test holds, thousandths of an inch.
-double LengthWhere(const std::vector<cutrig::Stroke>& strokes, const std::function<bool(double, double)>& where)
-{
-    double length = 0;
-    for (const cutrig::Stroke& s : strokes) {
-        const int n = 200;
-        for (int k = 0; k < n; ++k) {
-            const double f = (k + 0.5) / n;
-            if (where(s.x0 + (s.x1 - s.x0) * f, s.y0 + (s.y1 - s.y0) * f))
-                length += cutrig::Length(s) / n;
-        }
-    }
-    return length;
-}
-
-// The length of the strokes that run inside the box (its edges left out).
-double InsideLength(const std::vector<cutrig::Stroke>& strokes, const FRECT& box)
-{
-    const double l = std::min(box.left, box.right) + 3, r = std::max(box.left, box.right) - 3;
-    const double b = std::min(box.top, box.bottom) + 3, t = std::max(box.top, box.bottom) - 3;
-    return LengthWhere(strokes, [=](double x, double y) { return x > l && x < r && y > b && y < t; });
-}
-
-// The length of the strokes that run along the box's outline.
-double OnOutline(const std::vector<cutrig::Stroke>& strokes, const FRECT& box)
-{
-    const double l = std::min(box.left, box.right), r = std::max(box.left, box.right);
-    const double b = std::min(box.top, box.bottom), t = std::max(box.top, box.bottom);
-    return LengthWhere(strokes, [=](double x, double y) {
-        const bool inX = x > l - 2 && x < r + 2, inY = y > b - 2 && y < t + 2;
-        return (inY && (std::abs(x - l) < 2 || std::abs(x - r) < 2)) || (inX && (std::abs(y - b) < 2 || std::abs(y - t) < 2));
-    });
-}
-
-// What one cut sent: the file's stream, and its knife on each of the two pieces.
-struct Sent
-{
-    std::string hpgl;
-    double stripInside = -1;  // the strip's knife inside the piece laid on it
-    double capEdge = 0;       // the knife along the cap's outline
-    double stripEdge = 0;     // the knife along the strip's outline outside the cap
-};
-
-// The strip and the square piece on a table of 24 x 12 inches, opened as the order manager
-// opens one table; the order manager's stand-in out of the way.
-struct TwoPieces : stationtest::ShownArea {
-    explicit TwoPieces(HWND parent, int segments = 1)
-        : ShownArea(parent, {Rectangle("Strip", 6000, 600, segments), Rectangle("Cap", 2400, 2400, segments)})
-    {
-        area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
-        width = 24000;
-        length = 12000;
-        stationtest::MoveOwnerAside(parent);
-    }
-};
-
-// The order manager's nest callbacks as the order manager keeps them: a crash copy is a nest
-// information file of its own.
-struct CrashHost {
-    static void Save(HN_NESTHEADER* h)
-    {
-        if (h->direct)
-            WriteNestInfoFile(h->fileName, *h, "order.ord");
-    }
-    static void Load(HN_NESTHEADER* h, uint8_t mode)
-    {
-        if (mode)
-            ReleaseNestHeader(*h);
-        else if (h->direct)
-            ReadNestInfoFile(h->fileName, h, nullptr, 0, 0);
-    }
-};
-
-class CutAgain : public stationtest::CutAtTheStation {
-protected:
-    CutAgain() : CutAtTheStation("cut_again.plt") {}
-    void Seed(Options& o) override { o.bump.overlaped = 1; }
-
-    static std::string Status()
-    {
-        HWND c = CutDialog();
-        return c ? svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) : std::string();
-    }
-    static int CountedCut()
-    {
-        int n = 0;
-        if (HN_NestView* v = Session() ? Session()->View() : nullptr)
-            for (int32_t i = 0; i < v->count; ++i)
-                n += v->pieces[i] && HN_CutState(v->pieces[i]->flags) == 3;
-        return n;
-    }
-
-    // A box of this caption (holding the control, when one is named) answered by a real click on
-    // the button; its text kept. A missing box is a problem unless optional.
-    void Answer(const char* caption, int control, int button, std::string* text = nullptr, bool optional = false)
-    {
-        Step([=] {
-            HWND q = svtest::FindThreadDialog(caption);
-            if (!q || (control && !GetDlgItem(q, control)) || !GetDlgItem(q, button) ||
-                !IsWindowVisible(GetDlgItem(q, button))) {
-                if (!since)
-                    since = GetTickCount();
-                if (GetTickCount() - since < (optional ? 2000u : 10000u))
-                    return false;
-                if (!optional)
-                    problems.push_back(std::string("no box \"") + caption + "\"");
-                since = 0;
-                return true;
-            }
-            since = 0;
-            if (text)
-                *text = svtest::WindowText(GetDlgItem(q, control ? control : 0xFFFF));
-            ClickControlAt(GetDlgItem(q, button));
-            return true;
-        });
-        WaitStep(5000, [caption, control] {
-            HWND q = svtest::FindThreadDialog(caption);
-            return !q || (control && !GetDlgItem(q, control));
-        }, std::string("the click did not answer \"") + caption + "\"");
-    }
-
-    // The screen point of a nest point of the table.
-    static POINT OnTable(float x, float y)
-    {
-        HN_NestView* v = Session()->View();
-        POINT p{v->WorldToDevX(x), v->WorldToDevY(y)};
-        ClientToScreen(Frame(), &p);
-        return p;
-    }
-    // The piece of the menu's cell (1 first) put down by real clicks at the nest point; Esc drops
-    // the copy that hangs on the cursor after it. With overlap, the station's question is
-    // answered OK.
-    void Put(int cell, std::function<tagFPOINT()> at, int32_t countAfter, bool overlap)
-    {
-        Step([cell] {
-            HN_NestSession* s = Session();
-            if (!s || !Frame() || !IsWindowVisible(Frame()) || !s->pieceMenu->menuWindow ||
-                !s->windows->toolsWindow || !IsWindowVisible(s->windows->toolsWindow))
-                return false;
-            HWND c = GetDlgItem(s->pieceMenu->menuWindow, MENU_CELL_BASE + cell);
-            if (!c)
-                return false;
-            ClickMiddle(c);
-            return true;
-        });
-        WaitStep(8000, [] { return Session()->pieceMenu->cursor != nullptr; }, "the cell gave no piece");
-        Step([at] {
-            const tagFPOINT n = at();
-            const POINT p = OnTable(n.x, n.y);
-            svtest::InputMouseMove(p.x - 20, p.y - 20);
-            svtest::InputMouseMove(p.x, p.y);
-            ClickAt(p);
-            return true;
-        });
-        if (overlap)
-            Answer("Overlapping pieces!", 0, IDOK);
-        WaitStep(8000, [countAfter] { return Session()->View() && Session()->View()->count == countAfter; },
-                 "the click put no piece");
-        Key(VK_ESCAPE);
-        WaitStep(3000, [] { return Session()->pieceMenu->cursor == nullptr; }, "Esc left a piece on the cursor");
-    }
-    // The two pieces: a strip and, laid over its left end, a square piece (first in the cutting
-    // order of the table's strips, so that a cut by that order would change their places).
-    void PutThePair()
-    {
-        Put(1, [] {
-            HN_NestSession* s = Session();
-            return tagFPOINT{float(s->matWidth) * 0.35f, float(s->matLength) * 0.45f};
-        }, 1, false);
-        Step([this] {
-            strip = Session()->View()->pieces[0]->box;
-            return true;
-        });
-        Put(2, [this] { return tagFPOINT{strip.left, (strip.top + strip.bottom) / 2}; }, 2, true);
-        Step([this] {
-            HN_NestView* v = Session()->View();
-            if (v->count == 2)
-                cap = v->pieces[1]->box;
-            svtest::SaveScreenshot("cut_again_the_pair");
-            return true;
-        });
-    }
-    // Start (the operator's click) and the run to its end; what the file got.
-    void StartAndTake(Sent* out)
-    {
-        Step([this] {
-            DeleteFileA(plot.c_str());
-            if (HWND c = CutDialog())
-                ClickControlAt(GetDlgItem(c, IDC_CUT_START));
-            return true;
-        });
-        TakeTheRun(out);
-    }
-    void TakeTheRun(Sent* out)
-    {
-        WaitStep(30000, [] {
-            HWND c = CutDialog();
-            HN_NestSession* s = Session();
-            return c && Status() == "Cutting done" && IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT)) &&
-                   !s->cutting->WorkerAlive();
-        }, "the run did not end");
-        Step([this, out] {
-            Sent& r = *out;
-            r.hpgl = svtest::ReadFileBytes(plot);
-            const std::vector<cutrig::Stroke> s = KnifeStrokes(r.hpgl);
-            r.stripInside = InsideLength(s, cap);
-            r.capEdge = OnOutline(s, cap);
-            r.stripEdge = OnOutline(s, strip);
-            return true;
-        });
-    }
-    // F9 opens the cutting dialog.
-    void F9()
-    {
-        Key(VK_F9);
-    }
-    void WaitDialog()
-    {
-        WaitStep(10000, [] { return CutDialog() != nullptr; }, "no cutting dialog");
-    }
-    // Exit, and the answer to "Pieces are cut.".
-    void ExitAnswering(int button)
-    {
-        Step([] {
-            if (HWND c = CutDialog())
-                ClickControlAt(GetDlgItem(c, IDC_CUT_EXIT));
-            return true;
-        });
-        Answer("Sarvel Nest", IDC_CLEAR_KEEP, button);
-    }
-    void RunTheStation(stationtest::ShownArea& run)
-    {
-        CutAtTheStation::RunTheStation(run);
-        ReportProblems();
-    }
-
-    FRECT strip, cap;
-};
-
-}  // namespace
+// run (stopped or done), F9 after the "Pieces are cut." question was answered Re-nest or Bad
+// Pieces, F9 on a nest brought back from its crash copy, and a preview before the cut. Two pieces
+// lie on the table by real clicks, the second over the end of the first ("Overlapping pieces!"
+// answered OK), and are cut on a plotter that writes to a file. Every cut leaves out, or asks
+// before it sends, what the station counted cut; and every cut of the pair cuts it as its first
+// cut did: the strip's knife goes up where it runs inside the piece laid on it.
+#include "nesting/tests/CutAgainFixture.h"
 
 // Re-nest keeps the cut pair on the table; F9 asks before it cuts it again, and the strip is
 // cut again as it was the first time: its knife goes up inside the piece laid on it.
@@ -401,7 +87,7 @@ TEST_F(CutAgain, StartAfterStopLeavesOutWhatWasCountedCut)
     cutrig::DefineFileDevice("", 0x1000, 7);
     TwoPieces run(parent, 3000);
     d.deadline = GetTickCount() + 150000;
-    std::string told, second;
+    std::string told, first, second;
     size_t at = 0, atStart = 0;
     int countedAtStop = -1;
     // Far apart: the strip and the cap do not meet.
@@ -419,28 +105,9 @@ TEST_F(CutAgain, StartAfterStopLeavesOutWhatWasCountedCut)
         cap = v->pieces[1]->box;
         return true;
     });
-    F9();
-    WaitDialog();
+    CutOnTheRigAndStopAfterOne(&at, &countedAtStop, &first);
     Step([&] {
-        at = sv::pty::Record("COM7").size();
-        sv::pty::ReadRate("COM7", 20000);
-        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
-        return true;
-    });
-    WaitStep(30000, [] { return CountedCut() >= 1; }, "no piece was counted cut");
-    Step([&] {
-        countedAtStop = CountedCut();
-        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_STOP));
-        return true;
-    });
-    WaitStep(30000, [] {
-        HWND c = CutDialog();
-        return c && !Session()->cutting->WorkerAlive() && IsWindowEnabled(GetDlgItem(c, IDC_CUT_START));
-    }, "the stopped run did not end");
-    Step([&] {
-        sv::pty::ReadRate("COM7", 0);
-        // What was on its way arrives; then the second run's bytes are told apart.
-        sv::pty::WaitRecord("COM7", size_t(-1), 1500);
+        // The second run's bytes are told apart from the first's.
         atStart = sv::pty::Record("COM7").size();
         ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
         return true;
@@ -450,13 +117,7 @@ TEST_F(CutAgain, StartAfterStopLeavesOutWhatWasCountedCut)
         HWND c = CutDialog();
         return c && Status() == "Cutting done" && !Session()->cutting->WorkerAlive();
     }, "the second run did not end");
-    Step([&] {
-        second = sv::pty::WaitRecord("COM7", size_t(-1), 1500).substr(atStart);
-        return true;
-    });
-    ExitAnswering(IDC_CLEAR_KEEP);
-    RunTheStation(run);
-    sv::pty::ReadRate("COM7", 0);
+    EndOnTheRig(run, &second, &atStart);
     EXPECT_EQ(1, countedAtStop);
     EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", told);
     const std::vector<cutrig::Stroke> s = cutrig::Strokes(second);
@@ -508,4 +169,78 @@ TEST_F(CutAgain, ARestoredNestCutsThePairAsItsFirstCut)
     EXPECT_LT(first.stripInside, 5.0) << first.hpgl;
     EXPECT_GT(restored.capEdge, 9000.0) << "the cap is cut whole\n" << restored.hpgl;
     EXPECT_LT(restored.stripInside, 5.0) << "the strip's knife inside the cap\n" << restored.hpgl;
+}
+
+// A preview cuts nothing: the nest counts no piece cut after it, so F9 after Re-nest cuts the
+// pair without asking "Cut them again?", and the cut is the pair's first: the strip's knife up
+// inside the piece laid on it.
+TEST_F(CutAgain, APreviewCountsNoPieceCut)
+{
+    TwoPieces run(parent);
+    d.deadline = GetTickCount() + 120000;
+    Sent cut;
+    std::string asked;
+    int countedAfterPreview = -1;
+    PutThePair();
+    F9();
+    WaitDialog();
+    Step([] {
+        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_PREVIEW));
+        return true;
+    });
+    WaitRunDone("the preview did not end");
+    Step([&] {
+        countedAfterPreview = CountedCut();
+        return true;
+    });
+    ExitAnswering(IDC_CLEAR_NO);  // Re-nest
+    F9();
+    Answer("Sarvel Nesting", 59999, IDYES, &asked, true);
+    WaitDialog();
+    StartAndTake(&cut);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    EXPECT_EQ(0, countedAfterPreview) << "the preview marked pieces cut";
+    EXPECT_EQ("", asked) << "F9 asked to cut again what was only previewed";
+    EXPECT_GT(cut.capEdge, 9000.0) << cut.hpgl;
+    EXPECT_LT(cut.stripInside, 5.0) << cut.hpgl;
+}
+
+// Bad Pieces: the strip marked badly cut stays on the table, the piece laid on it, cut well,
+// leaves it. The strip's next cut goes all round it: nothing is left of the piece that is gone.
+TEST_F(CutAgain, APieceThatStaysAfterBadPiecesIsCutWholeWhenTheOtherLeft)
+{
+    TwoPieces run(parent);
+    d.deadline = GetTickCount() + 120000;
+    Sent first, again;
+    int32_t left = -1;
+    PutThePair();
+    F9();
+    WaitDialog();
+    StartAndTake(&first);
+    ExitAnswering(IDC_CLEAR_RETURN);  // Bad Pieces
+    WaitStep(5000, [] { return Session()->badCutMode != 0; }, "no marking of badly cut pieces");
+    // The strip's far end, clear of the piece laid on its other end.
+    Step([this] {
+        const POINT p = OnTable(std::max(strip.left, strip.right) - 300, (strip.top + strip.bottom) / 2);
+        ClickAt(p);
+        return true;
+    });
+    WaitStep(5000, [] { return Session()->pieceMenu->selectionLast >= 0; }, "the click marked no piece");
+    Step([] { return stationtest::ClickStationButton(Frame(), LM_BADCUTED); });
+    WaitStep(5000, [] { return Session()->badCutMode == 0; }, "the marking did not end");
+    Step([&] {
+        left = Session()->View()->count;
+        return true;
+    });
+    F9();
+    Answer("Sarvel Nesting", 59999, IDYES);
+    WaitDialog();
+    StartAndTake(&again);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    EXPECT_EQ(1, left) << "the piece cut well leaves, the strip stays";
+    ASSERT_LT(first.stripInside, 5.0) << first.hpgl;
+    const float w = std::abs(strip.right - strip.left), h = std::abs(strip.top - strip.bottom);
+    EXPECT_GT(again.stripEdge, 2 * (w + h) - 100) << "the strip is cut round a piece that is gone\n" << again.hpgl;
 }

@@ -188,10 +188,12 @@ private:
     {
         if (code == 2) {
             ++c_.piecesCut;
-            if (!c_.preview)
+            if (!preview_)
                 c_.CountCut(piece);
         }
-        if (main_)
+        // A preview cuts nothing: the nest's pieces keep their state (a Stop in the preview
+        // clears the cutting object's flag, so the run's own is asked).
+        if (main_ && !preview_)
             SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
     }
     // The pieces whose last byte is among the first `left` bytes of the connection are cut (all

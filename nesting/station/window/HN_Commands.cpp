@@ -26,6 +26,7 @@
 #include "nesting/station/window/HN_ViewOverlays.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_Placement.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "common/MTH_Units.h"
@@ -396,14 +397,23 @@ void BadCut(HWND window, HN_NestSession& s)
     log_debug("REdev-ns->NS_Hlavni->LM_BADCUTED, stop");
     s.badCutMode = 0;
     // Pieces cut well leave the nest; marked ones and those never cut stay.
-    int32_t kept = 0;
+    std::vector<char> leaves(size_t(v->count), 0);
     for (int32_t i = 0; i < v->count; ++i) {
         bool marked = false;
         for (int32_t j = 0; h->selection && j <= h->selectionLast; ++j)
             if (h->selection[j].viewIndex == i)
                 marked = true;
+        leaves[size_t(i)] = !marked && v->pieces[i] && HN_CutState(v->pieces[i]->flags) == 3;
+    }
+    // A piece that stays keeps no link to one that leaves: its next cut does not go round it.
+    for (int32_t i = 0; i < v->count; ++i)
+        for (int32_t j = 0; leaves[size_t(i)] && j < v->count; ++j)
+            if (!leaves[size_t(j)] && v->pieces[j])
+                v->pieces[j]->RemoveLink(v->pieces[i]);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < v->count; ++i) {
         HN_NestKus* k = v->pieces[i];
-        if (!marked && k && HN_CutState(k->flags) == 3) {
+        if (leaves[size_t(i)]) {
             delete k;
             SvHeapFree(v->screenPoints[i]);
             SvHeapFree(v->screenAtrs[i]);
@@ -485,23 +495,6 @@ void SelectAll(HWND window, HN_NestSession& s)
     InvalidateRect(window, nullptr, FALSE);
 }
 
-// Deletes nested piece i with its window buffers and closes the gap.
-void DeleteNested(HN_NestView& v, int32_t i)
-{
-    delete v.pieces[i];
-    SvHeapFree(v.screenPoints[i]);
-    SvHeapFree(v.screenAtrs[i]);
-    for (int32_t j = i + 1; j < v.count; ++j) {
-        v.pieces[j - 1] = v.pieces[j];
-        v.screenPoints[j - 1] = v.screenPoints[j];
-        v.screenAtrs[j - 1] = v.screenAtrs[j];
-    }
-    --v.count;
-    v.pieces[v.count] = nullptr;
-    v.screenPoints[v.count] = nullptr;
-    v.screenAtrs[v.count] = nullptr;
-}
-
 // Re-nest: every piece counted again; one beyond the plan is kept only when the operator says so.
 // partial: the run ended short, pieces that were not cut are not counted again.
 void Renest(HWND window, HN_NestSession& s, HN_NestView& v, bool partial)
@@ -530,7 +523,7 @@ void Renest(HWND window, HN_NestSession& s, HN_NestView& v, bool partial)
             keep = Message(s, window, 2726, "Some pieces are exceeding the plan!\r\nNest them ?", 2727,
                            "Piece exceeding plan!", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
         if (!keep) {
-            DeleteNested(v, i);
+            HN_RemoveNested(v, i);
             continue;
         }
         CountPlacedKus(s.key);

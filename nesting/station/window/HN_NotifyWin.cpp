@@ -25,21 +25,30 @@ namespace {
 // Polls of the busy flag before a notification gives up.
 const int BusyPolls = 10000;
 
-// The first nested piece named like the cut one whose state is still below the new one: the
-// copies of one piece are marked in cutting order.
+// The nested piece the cut copy was made of: of the pieces named like it whose state is still
+// below the new one, the one that lies where the copy lies. The cutting order is not the order the
+// pieces were laid in, so the first of the copies of one piece is not always the one being cut.
 int MarkCut(HN_NestSession& s, const HN_NestKus* cut, int state)
 {
     HN_NestView* v = s.View();
     if (!cut || !v || !s.cuttingActive)
         return 1;
+    HN_NestKus* found = nullptr;
+    double nearest = 0.0;
     for (int32_t i = 0; i < v->count; ++i) {
         HN_NestKus* k = v->pieces[i];
         if (k && k->styleIndex == cut->styleIndex && k->nameIndex == cut->nameIndex &&
             k->sizeIndex == cut->sizeIndex && k->widthIndex == cut->widthIndex && HN_CutState(k->flags) < state) {
-            HN_SetCutState(k->flags, state);
-            break;
+            const double dx = double(k->position.x) - cut->position.x, dy = double(k->position.y) - cut->position.y;
+            const double d = dx * dx + dy * dy;
+            if (!found || d < nearest) {
+                found = k;
+                nearest = d;
+            }
         }
     }
+    if (found)
+        HN_SetCutState(found->flags, state);
     return 1;
 }
 
