@@ -1182,10 +1182,9 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "not while the worker runs";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT))) << "not while the worker runs";
     // The blocked write is given up at once. The run's end then goes to a line that still takes
-    // nothing: the port either refuses it at once (a "Cutting error"), or takes it and the cutter
-    // is waited for as long as the device's time-out (then the box that the knife may still be
-    // down). Which of the two depends on how much the line still holds; either ends the run, in
-    // words.
+    // nothing: the port takes its few bytes at once, or refuses them (a "Cutting error"), or holds
+    // them while the cutter is waited for as long as the device's time-out (then the box that the
+    // knife may still be down). Which it is depends on how much the line still holds.
     BoxPresser closing{"Cutting error", IDOK};
     BoxPresser knife{"Cutting stopped", IDOK};
     const bool ended = PumpUntil([this] { return !cut->WorkerAlive(); }, 30000, {&closing, &knife});
@@ -1193,13 +1192,13 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
     sv::pty::Hold("COM7", false);
     svtest::SaveScreenshot("nesting_cut_stopped_while_blocked");
     ASSERT_TRUE(ended);
-    EXPECT_EQ(1, closing.pressed + knife.pressed) << "one box says that the cutter took nothing";
+    EXPECT_LE(closing.pressed + knife.pressed, 1) << "one box at most";
     if (knife.pressed) {
         ASSERT_FALSE(knife.texts.empty());
         EXPECT_NE(std::string::npos, knife.texts[0].find("knife may still be down")) << knife.texts[0];
         EXPECT_LT(took, 20000u) << "the end had the device's time-out and no more";
     } else {
-        EXPECT_LT(took, 2500u) << "the blocked write and the refused end give up at once";
+        EXPECT_LT(took, 2500u) << "the blocked write gives up at once, and the end goes or is refused at once";
     }
     PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 3000, {});
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "once the worker has ended";
