@@ -275,9 +275,8 @@ CLS_Order* ChosenOrder(const HN_NESTHEADER& h)
 
 void Tell(HWND owner, uint16_t id, const char* fallback, UINT icon)
 {
-    char caption[160];
-    snprintf(caption, sizeof caption, "%s -> %s", LangText(0, "Sarvel Manager").c_str(), LangText(18, "Saving order").c_str());
-    MessageBoxA(owner, LangText(id, fallback).c_str(), caption, MB_OK | icon);
+    const std::string caption = LangText(0, "Sarvel Manager") + " -> " + LangText(18, "Saving order");
+    MessageBoxA(owner, LangText(id, fallback).c_str(), caption.c_str(), MB_OK | icon);
 }
 
 // The file dialog of the nest callbacks: the chosen name and filter index; false when cancelled.
@@ -399,11 +398,11 @@ void TakeNestResults(CLS_Order& first, CLS_Order* second, PieceArray* pieces)
     if (second)
         unmatched += TakeResults(*second, pieces[1]);
     if (unmatched > 0) {
-        char text[160];
-        snprintf(text, sizeof text, LangText(12150, "The cut counts of %d pieces could not be recorded: their name or style "
-                                                "is no longer in the order.").c_str(),
-                 unmatched);
-        MessageBoxA(app.mainWindow, text, LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
+        const std::string text = LangFormat(12150,
+                                            "The cut counts of %d pieces could not be recorded: their name or style "
+                                            "is no longer in the order.",
+                                            unmatched);
+        MessageBoxA(app.mainWindow, text.c_str(), LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
     // The panes show the new cut counts (plan, uncut) at once, not at the next click.
     RefreshAllPanes();

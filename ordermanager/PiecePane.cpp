@@ -509,9 +509,8 @@ void AssignMaterial(HWND pane)
             continue;
         const char* text = t->GetMaterialName(i);
         if (text && *text) {
-            char question[128];
-            snprintf(question, sizeof question, LangText(12021).c_str(), t->GetName(i) ? t->GetName(i) : "");
-            if (MessageBoxA(pane, question, LangText(12022).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+            const std::string question = LangFormat(12021, "", t->GetName(i) ? t->GetName(i) : "");
+            if (MessageBoxA(pane, question.c_str(), LangText(12022).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
                 continue;
         }
         t->SetInfo(block, i);

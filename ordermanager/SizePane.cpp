@@ -112,11 +112,11 @@ void Paint(HWND pane, HDC dc)
     SetBkMode(dc, TRANSPARENT);
     const int sizes = SizeCount();
     if (!order || sizes == 0) {
-        char title[128];
-        snprintf(title, sizeof title, "%s %s", LangText(12115).c_str(), "16.1.01");
+        const std::string titleText = LangText(12115) + " " + "16.1.01";
+        const char* title = titleText.c_str();
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
-        const int length = int(strlen(title));
+        const int length = int(titleText.size());
         const int x = client.right - length * tm.tmAveCharWidth, y = client.bottom - tm.tmHeight;
         SetTextColor(dc, RGB(0, 0, 0));
         TextOutA(dc, x, y, title, length);

@@ -246,9 +246,8 @@ void OnPacket(HWND w, WPARAM wp, LPARAM lp)
             return;
         if (st.lastButtonTime == 0)
             st.lastButtonTime = now;
-        char text[32];
-        snprintf(text, sizeof text, LangText(IDS_STATUS_BUTTON).c_str(), button);
-        SetStatusText(StatusBar(w), text, IDC_STATUSBAR + 3, 0);
+        const std::string text = LangFormat(IDS_STATUS_BUTTON, "", button);
+        SetStatusText(StatusBar(w), text.c_str(), IDC_STATUSBAR + 3, 0);
         CursorButtonDispatch(w, x, y, button);
         return;
     }

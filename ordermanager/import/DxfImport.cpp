@@ -798,17 +798,12 @@ std::string FarText(const ImportDXF::FarLeft& far_)
     const auto add = [&](unsigned n, int one, const char* oneText, int many, const char* manyText) {
         if (n == 0)
             return;
-        char t[96];
-        std::snprintf(t, sizeof t, n == 1 ? LangText(one, oneText).c_str() : LangText(many, manyText).c_str(), n);
-        what += (what.empty() ? "" : ", ") + std::string(t);
+        what += (what.empty() ? "" : ", ") + (n == 1 ? LangFormat(one, oneText, n) : LangFormat(many, manyText, n));
     };
     add(far_.texts, 12629, "a text", 12630, "%u texts");
     add(far_.points, 12631, "a point", 12632, "%u points");
     add(far_.lines, 12633, "a line", 12634, "%u lines");
-    char t[160];
-    std::snprintf(t, sizeof t, LangText(12635, "%s up to %s from the outline: left out").c_str(), what.c_str(),
-                  Length(far_.farthest).c_str());
-    return t;
+    return LangFormat(12635, "%s up to %s from the outline: left out", what.c_str(), Length(far_.farthest).c_str());
 }
 
 }  // namespace
@@ -1194,9 +1189,7 @@ bool TellLeftOut(HWND owner, const std::string& source, const ImportNotes& notes
     for (size_t i = 0; i < notes.taken.size() && i < shown; ++i)
         text += "\n" + notes.taken[i];
     if (notes.taken.size() > shown) {
-        char more[96];
-        snprintf(more, sizeof more, LangText(12613, "... and %u more").c_str(), unsigned(notes.taken.size() - shown));
-        text += std::string("\n") + more;
+        text += "\n" + LangFormat(12613, "... and %u more", unsigned(notes.taken.size() - shown));
     }
     if (notes.tooLarge > 0)
         text += "\n" + LangText(12615, "Check the drawing's unit.");

@@ -370,9 +370,7 @@ std::string LeftOut::Text() const
     for (size_t i = 0; i < lines_.size() && i < shown; ++i)
         text += "\n" + lines_[i];
     if (lines_.size() > shown) {
-        char more[96];
-        snprintf(more, sizeof more, LangText(12613, "... and %u more").c_str(), unsigned(lines_.size() - shown));
-        text += std::string("\n") + more;
+        text += "\n" + LangFormat(12613, "... and %u more", unsigned(lines_.size() - shown));
     }
     return text;
 }

@@ -86,26 +86,31 @@ int PaintPage(HDC, LRECT, unsigned, LONG_PTR user)
 void SetPointerText(PreviewWindow* w, float x, float y)
 {
     double sx = w->stepsPerMm == 1 ? x / 100.0 : x, sy = w->stepsPerMm == 1 ? y / 100.0 : y;
+    // The numbers in a buffer of their own, the unit's name after them whole.
     char buf[128];
+    std::string unit;
     const double perMm = w->stepsPerMm > 0 ? w->stepsPerMm : 1;
     switch (w->unit) {
     case 0:
-        snprintf(buf, sizeof buf, "\t%0+.0fX : %0+.0fY %s", sx, sy, LangText(1156).c_str());
+        snprintf(buf, sizeof buf, "\t%0+.0fX : %0+.0fY ", sx, sy);
+        unit = LangText(1156);
         break;
     case 1:
-        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s", sx / perMm, sy / perMm, LangText(1105).c_str());
+        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY ", sx / perMm, sy / perMm);
+        unit = LangText(1105);
         break;
     case 2: {
         const MTH_Units u;
-        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s",
+        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY ",
                  double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sx / perMm))),
-                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sy / perMm))), LangText(1106).c_str());
+                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sy / perMm))));
+        unit = LangText(1106);
         break;
     }
     default:
         return;
     }
-    StatusText(w, 0, buf);
+    StatusText(w, 0, buf + unit);
 }
 
 int ViewMouse(KUKUCMouseNS* record)
@@ -835,11 +840,9 @@ void RefreshStatusTexts(PreviewWindow* w)
 {
     if (w == nullptr)
         return;
-    char buf[160];
-    snprintf(buf, sizeof buf, "\t0X : 0Y %s", LangText(1156).c_str());
-    StatusText(w, 0, buf);
-    snprintf(buf, sizeof buf, "\t%s %d of %d", LangText(1157).c_str(), int(w->currentPage), int(w->pageCount));
-    StatusText(w, 1, buf);
+    StatusText(w, 0, "\t0X : 0Y " + LangText(1156));
+    StatusText(w, 1, "\t" + LangText(1157) + " " + std::to_string(int(w->currentPage)) + " of " +
+                         std::to_string(int(w->pageCount)));
     StatusText(w, 2, "\t" + LangText(700));
     SetSpeedText(w);
 }
@@ -849,14 +852,14 @@ void SetSpeedText(PreviewWindow* w)
     if (w == nullptr)
         return;
     const uint32_t f = w->flags.load();
-    char buf[128];
+    std::string text;
     if (f & PWF_STEPMODE) {
-        snprintf(buf, sizeof buf, "\t%s", LangText((f & PWF_STEPPING) ? 702 : 701).c_str());
+        text = "\t" + LangText((f & PWF_STEPPING) ? 702 : 701);
     } else {
         const UINT id = w->speedDelay == 0 ? 700 : w->speedDelay >= 39 ? 704 : 703;
-        snprintf(buf, sizeof buf, "\t%s %d", LangText(id).c_str(), int(w->speedDelay / 2 + 1));
+        text = "\t" + LangText(uint16_t(id)) + " " + std::to_string(int(w->speedDelay / 2 + 1));
     }
-    StatusText(w, 2, buf);
+    StatusText(w, 2, text);
 }
 
 void UpdateToolbar(PreviewWindow* w)

@@ -496,10 +496,11 @@ void DSP_Magnify::MeasureMove(int x, int y)
         float wx2 = static_cast<float>(m_kukuc->DevToWorldX(x));
         float wy2 = static_cast<float>(m_kukuc->DevToWorldY(y));
         double d = std::hypot(wx1 - wx2, wy1 - wy2);
-        char title[256];
-        snprintf(title, sizeof title, "%s %.4f %s", LangText(1, "Distance").c_str(), d * m_distanceFactor,
-                 MTH_Units::GetShortName(MTH_Units::MM));
-        SetWindowTextA(m_frame, title);
+        char number[64];
+        snprintf(number, sizeof number, "%.4f", d * m_distanceFactor);
+        const std::string title =
+            LangText(1, "Distance") + " " + number + " " + MTH_Units::GetShortName(MTH_Units::MM);
+        SetWindowTextA(m_frame, title.c_str());
     }
     if (dc != nullptr) {
         DrawMeasure(dc);

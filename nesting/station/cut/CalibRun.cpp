@@ -22,9 +22,8 @@ const int NestUnit = MTH_Units::MILS;
 
 void TextBox(HWND owner, const std::string& text, uint16_t captionId, const char* caption, UINT style)
 {
-    char c[128];
-    HN_String(captionId, caption, c, sizeof c);
-    YrnMessageBox(owner, text.c_str(), c, style, HN_ModuleInstance(), owner,
+    const std::string c = HN_String(captionId, caption);
+    YrnMessageBox(owner, text.c_str(), c.c_str(), style, HN_ModuleInstance(), owner,
                   owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
 }
 
@@ -32,10 +31,9 @@ void TextBox(HWND owner, const std::string& text, uint16_t captionId, const char
 
 void HN_CalibBox(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT style)
 {
-    char t[256], c[128];
-    HN_String(textId, text, t, sizeof t);
-    HN_String(captionId, caption, c, sizeof c);
-    YrnMessageBox(owner, t, c, style, HN_ModuleInstance(), owner,
+    const std::string t = HN_String(textId, text);
+    const std::string c = HN_String(captionId, caption);
+    YrnMessageBox(owner, t.c_str(), c.c_str(), style, HN_ModuleInstance(), owner,
                   owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
 }
 

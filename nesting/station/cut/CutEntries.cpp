@@ -31,8 +31,7 @@ const int NestUnit = MTH_Units::MILS;
 
 void BoxId(HWND owner, uint16_t id, const char* fallback, uint16_t captionId, const char* captionFallback, UINT style)
 {
-    char text[256];
-    HN_MessageBox(owner, HN_String(id, fallback, text, sizeof text), captionId, captionFallback, style);
+    HN_MessageBox(owner, HN_String(id, fallback).c_str(), captionId, captionFallback, style);
 }
 
 // What an entry reads of its device.

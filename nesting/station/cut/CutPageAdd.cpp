@@ -276,22 +276,22 @@ protected:
     BOOL OnInit() override
     {
         SendDlgItemMessageA(m_hDlg, 1020, STM_SETICON, WPARAM(LoadIconA(nullptr, IDI_EXCLAMATION)), 0);
-        char text[128];
+        std::string text;
         switch (m_stage) {
         case 1:
-            HN_String(2114, "After DeleteTurnPoints", text, sizeof text);
+            text = HN_String(2114, "After DeleteTurnPoints");
             break;
         case 2:
-            HN_String(2115, "After ChangeFirstPoint", text, sizeof text);
+            text = HN_String(2115, "After ChangeFirstPoint");
             break;
         case 3:
-            HN_String(2116, "After BackCut Distance (overcut)", text, sizeof text);
+            text = HN_String(2116, "After BackCut Distance (overcut)");
             break;
         default:
-            HN_String(2117, " ", text, sizeof text);
+            text = HN_String(2117, " ");
             break;
         }
-        SetDlgItemTextA(m_hDlg, 1067, text);
+        SetDlgItemTextA(m_hDlg, 1067, text.c_str());
         return TRUE;
     }
 
@@ -878,11 +878,7 @@ void CutTellPieces(HWND window, uint16_t textId, const char* text, const std::ve
 {
     if (names.empty())
         return;
-    char format[256];
-    HN_String(textId, text, format, sizeof format);
-    char head[300];
-    snprintf(head, sizeof head, format, int(names.size()));
-    std::string all = head;
+    std::string all = LangFormat(textId, text, int(names.size()));
     for (size_t i = 0; i < names.size() && i < 20; ++i)
         all += (i ? ", " : "") + names[i];
     if (names.size() > 20)

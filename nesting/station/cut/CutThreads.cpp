@@ -12,6 +12,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/cut/VacuumTable.h"
+#include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -62,8 +63,7 @@ enum Kind { ByPiece, InnerFirst, ToolSort, Calib };
 
 std::string Text(uint16_t id, const char* fallback)
 {
-    char t[256];
-    return HN_String(id, fallback, t, sizeof t);
+    return HN_String(id, fallback);
 }
 
 // What the status line shows for a failed send of a code.
@@ -323,9 +323,8 @@ private:
         bool deviceError;
         const std::string t = CodeText(d_->GetError(), true, &deviceError);
         HN_TwoBeeps();
-        char caption[128];
-        HN_String(1123, "Cutting error", caption, sizeof caption);
-        YrnMessageBox(dlg_, t.c_str(), caption, MB_ICONSTOP, HN_ModuleInstance(), dlg_,
+        const std::string caption = HN_String(1123, "Cutting error");
+        YrnMessageBox(dlg_, t.c_str(), caption.c_str(), MB_ICONSTOP, HN_ModuleInstance(), dlg_,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     }
     // The park position in device steps into text, from format with the position first; false
@@ -334,9 +333,8 @@ private:
     {
         HN_VCDInfo info;
         if (!d_->GetInfoVCD(c_.vcd, NestUnit, info)) {
-            char caption[128];
-            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-            YrnMessageBox(nullptr, d_->GetErrorText().c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(),
+            const std::string caption = HN_String(2709, "Sarvel Nesting");
+            YrnMessageBox(nullptr, d_->GetErrorText().c_str(), caption.c_str(), MB_ICONINFORMATION, HN_ModuleInstance(),
                           nullptr, YRNMB_CENTER_DESKTOP);
             return false;
         }
@@ -410,18 +408,16 @@ private:
             // be down (not when the station closing under the run gave the end up).
             if (!closed && stopped && !c_.endGivenUp) {
                 HN_TwoBeeps();
-                char caption[128];
-                HN_String(2121, "Cutting stopped", caption, sizeof caption);
+                const std::string caption = HN_String(2121, "Cutting stopped");
                 YrnMessageBox(dlg_,
                               Text(2122, "The cutter has not taken the end of the run (the pen up) within its "
                                          "time-out: its knife may still be down.")
                                   .c_str(),
-                              caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), dlg_,
+                              caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), dlg_,
                               YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
             } else if (!closed && !c_.runStopped) {
-                char caption[128];
-                HN_String(1123, "Cutting error", caption, sizeof caption);
-                YrnMessageBox(dlg_, d_->GetErrorTextOf(code).c_str(), caption, MB_ICONSTOP,
+                const std::string caption = HN_String(1123, "Cutting error");
+                YrnMessageBox(dlg_, d_->GetErrorTextOf(code).c_str(), caption.c_str(), MB_ICONSTOP,
                               HN_ModuleInstance(), dlg_, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
             }
         }
@@ -766,12 +762,10 @@ private:
         }
         SendCommand(text);
         SetStatus(Text(2113, "Pause ..."));
-        char format[128], box[128], caption[128];
-        HN_String(1118, "Tool %d completed, pause, press OK to continue", format, sizeof format);
-        snprintf(box, sizeof box, format, finished);
-        HN_String(1119, "Tool change", caption, sizeof caption);
+        const std::string box = LangFormat(1118, "Tool %d completed, pause, press OK to continue", finished);
+        const std::string caption = HN_String(1119, "Tool change");
         YrnMsgBoxPlacement place{c_.runBoxSplit, 0, c_.runBoxWindow ? c_.runBoxWindow : dlg_};
-        YrnMessageBox(dlg_, box, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
+        YrnMessageBox(dlg_, box.c_str(), caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
                       YRNMB_SPAN_X | YRNMB_SPAN_Y);
     }
 

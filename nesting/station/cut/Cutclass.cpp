@@ -138,29 +138,23 @@ private:
 // nest view by its split position.
 int CutBox(HWND owner, const char* text, uint16_t captionId, const char* fallback, UINT style, int split = 0)
 {
-    char caption[128];
-    HN_String(captionId, fallback, caption, sizeof caption);
+    const std::string caption = HN_String(captionId, fallback);
     if (!owner)
-        return YrnMessageBox(nullptr, text, caption, style, HN_ModuleInstance(), nullptr, YRNMB_CENTER_DESKTOP);
+        return YrnMessageBox(nullptr, text, caption.c_str(), style, HN_ModuleInstance(), nullptr, YRNMB_CENTER_DESKTOP);
     YrnMsgBoxPlacement place{split, 0, owner};
-    return YrnMessageBox(owner, text, caption, style, HN_ModuleInstance(), &place, YRNMB_SPAN_X | YRNMB_SPAN_Y);
+    return YrnMessageBox(owner, text, caption.c_str(), style, HN_ModuleInstance(), &place, YRNMB_SPAN_X | YRNMB_SPAN_Y);
 }
 
 void CutBoxId(HWND owner, uint16_t textId, const char* textFallback, uint16_t captionId, const char* fallback,
               UINT style, int split = 0)
 {
-    char text[256];
-    HN_String(textId, textFallback, text, sizeof text);
-    CutBox(owner, text, captionId, fallback, style, split);
+    const std::string text = HN_String(textId, textFallback);
+    CutBox(owner, text.c_str(), captionId, fallback, style, split);
 }
 
 void Status(HWND dialog, uint16_t id, const char* fallback)
 {
-    char text[256];
-    HN_String(id, fallback, text, sizeof text);
-    char line[260];
-    snprintf(line, sizeof line, "%s", text);
-    SetDlgItemTextA(dialog, IDC_CUT_STATUS, line);
+    SetDlgItemTextA(dialog, IDC_CUT_STATUS, HN_String(id, fallback).c_str());
 }
 
 void Enable(HWND dialog, int id, bool on)
@@ -172,13 +166,11 @@ void Enable(HWND dialog, int id, bool on)
 void ShowDeviceLine(HWND dialog, Cutclass& c)
 {
     std::string job;
-    char none[128];
     const bool have = c.derOda && c.derOda->GetJobName(job);
     if (!have)
-        job = HN_String(1131, "Job not defined!", none, sizeof none);
-    char line[256];
-    snprintf(line, sizeof line, "%s, %s", c.deviceName, job.c_str());
-    SetDlgItemTextA(dialog, IDC_CUT_DEVICE, line);
+        job = HN_String(1131, "Job not defined!");
+    const std::string line = std::string(c.deviceName) + ", " + job;
+    SetDlgItemTextA(dialog, IDC_CUT_DEVICE, line.c_str());
 }
 
 // The first marked page from `from` on; -1 none.
@@ -638,10 +630,8 @@ void RunStart(HWND d, Cutclass& c, bool fromNewPage)
         const std::string t = c.derOda ? c.derOda->GetErrorText() : std::string();
         CutBox(d, t.c_str(), 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     } else if (r == -4) {
-        char format[128], t[160];
-        HN_String(1143, "no tool for pen %d", format, sizeof format);
-        snprintf(t, sizeof t, format, int(c.noToolPen));
-        CutBox(d, t, 1123, "Cutting error", MB_ICONSTOP, c.splitX);
+        const std::string t = LangFormat(1143, "no tool for pen %d", int(c.noToolPen));
+        CutBox(d, t.c_str(), 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     } else {
         CutBoxId(d, 1137, "Unknown error", 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     }
@@ -720,13 +710,10 @@ void OnFinished(HWND d, Cutclass& c)
     HN_Beep();
     MessageBeep(MB_OK);
     if (!ended) {
-        char format[128], line[160];
-        if (c.runStopped)
-            HN_String(2119, "Cutting stopped: %d pieces cut", format, sizeof format);
-        else
-            HN_String(2118, "Cutting not completed: %d pieces cut", format, sizeof format);
-        snprintf(line, sizeof line, format, int(c.piecesCut.load()));
-        SetDlgItemTextA(d, IDC_CUT_STATUS, line);
+        const std::string line = c.runStopped
+                                     ? LangFormat(2119, "Cutting stopped: %d pieces cut", int(c.piecesCut.load()))
+                                     : LangFormat(2118, "Cutting not completed: %d pieces cut", int(c.piecesCut.load()));
+        SetDlgItemTextA(d, IDC_CUT_STATUS, line.c_str());
         Cutclass::SetControls(d, Cutclass::EndedDone);
         c.running = 0;
         c.preview = 0;
@@ -836,24 +823,20 @@ HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all)
 {
     if (counted <= 0)
         return HN_Recut::All;
-    char caption[128];
-    HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+    const std::string caption = HN_String(2709, "Sarvel Nesting");
     const UINT place = owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP;
     if (counted >= all) {
-        char text[256];
-        HN_String(2745, "The pieces on the table are cut already.\r\nCut them again?", text, sizeof text);
+        const std::string text = HN_String(2745, "The pieces on the table are cut already.\r\nCut them again?");
         log_debug("CutFce->Recut, all %d cut already", int(all));
-        return YrnMessageBox(owner, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, HN_ModuleInstance(),
+        return YrnMessageBox(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, HN_ModuleInstance(),
                              owner, place) == IDYES
                    ? HN_Recut::All
                    : HN_Recut::Nothing;
     }
-    char format[256], text[300];
-    HN_String(2746, "%d of the %d pieces on the table are marked cut: they are left out of this cut.", format,
-              sizeof format);
-    snprintf(text, sizeof text, format, int(counted), int(all));
+    const std::string text = LangFormat(
+        2746, "%d of the %d pieces on the table are marked cut: they are left out of this cut.", int(counted), int(all));
     log_debug("CutFce->Recut, %d of %d cut already", int(counted), int(all));
-    YrnMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION, HN_ModuleInstance(), owner, place);
+    YrnMessageBox(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION, HN_ModuleInstance(), owner, place);
     return HN_Recut::LeaveOutCut;
 }
 
@@ -861,8 +844,7 @@ int CuttingFinished(HWND dialogWindow, Cutclass* cut)
 {
     if (cut)
         cut->SetFinished();
-    char text[128];
-    SetWindowTextA(dialogWindow, HN_String(2112, "Cutting...", text, sizeof text));
+    SetWindowTextA(dialogWindow, HN_String(2112, "Cutting...").c_str());
     PostMessageA(dialogWindow, WM_COMMAND, CUT_CMD_FINISHED, cut ? LPARAM(cut->vcdNumber) : 0);
     return 1;
 }

@@ -299,8 +299,7 @@ bool VacuumTable::Send(const char* text)
 bool VacuumTable::Connect(HWND owner, const HN_NestSession* session, const char* where, bool checkCutting)
 {
     if (checkCutting && session && session->cutting && g_cutClosed && !g_cutClosed(session->cutting)) {
-        char text[128];
-        HN_MessageBox(owner, HN_String(1121, "Sorry, device is already open.", text, sizeof text), 1117, "Device Error...",
+        HN_MessageBox(owner, HN_String(1121, "Sorry, device is already open.").c_str(), 1117, "Device Error...",
             MB_ICONSTOP);
         log_debug("%s, jeste reze", where);
         return false;

@@ -2,7 +2,6 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 
-#include <cstdio>
 
 namespace {
 HINSTANCE g_instance = nullptr;
@@ -24,9 +23,7 @@ void HN_SetModuleInstance(HINSTANCE instance)
     g_instance = instance;
 }
 
-const char* HN_String(uint16_t id, const char* fallback, char* out, size_t size)
+std::string HN_String(uint16_t id, const char* fallback)
 {
-    const char* text = LangLoadString(id);
-    snprintf(out, size, "%s", text ? text : (fallback ? fallback : ""));
-    return out;
+    return LangText(id, fallback);
 }

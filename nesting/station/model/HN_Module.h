@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 class CUTOPT;
 
@@ -20,6 +21,5 @@ extern uint32_t g_OptionsMode;
 extern uint32_t* g_HostColours;
 extern int32_t g_HostColourCount;
 
-// A string of the language library or the module; fallback when neither has it. The text is
-// copied into a buffer of the caller's.
-const char* HN_String(uint16_t id, const char* fallback, char* out, size_t size);
+// A string of the language library or the module, whole; fallback when neither has it.
+std::string HN_String(uint16_t id, const char* fallback);

@@ -180,8 +180,7 @@ LRESULT CalibBody(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
         if (HMENU m = GetSystemMenu(w, FALSE)) {
             for (int i = 0; i < 9; ++i)
                 DeleteMenu(m, 0, MF_BYPOSITION);
-            char move[64];
-            AppendMenuA(m, MF_STRING, SC_MOVE, HN_String(3730, "&Move", move, sizeof move));
+            AppendMenuA(m, MF_STRING, SC_MOVE, HN_String(3730, "&Move").c_str());
             AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
         }
         CreateAppToolbarILCCal(w, HN_CALIB_TOOLBAR_ID);
@@ -302,10 +301,9 @@ bool HN_CalibCommand(HWND window, HN_NestSession& s, UINT id)
     case 464: {
         log_debug("REdev-ns->NS_Hlavni->LM_CALIBRAT_QUIT, start");
         if (s.flags & HN_NestSession::FlagCalibChanged) {
-            char t[256], c[128];
-            HN_String(2720, "Changes have not been saved !\r\nSave ?", t, sizeof t);
-            HN_String(2710, "Sarvel Cutter Calibration", c, sizeof c);
-            const int r = YrnMessageBox(window, t, c, MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), window,
+            const std::string t = HN_String(2720, "Changes have not been saved !\r\nSave ?");
+            const std::string c = HN_String(2710, "Sarvel Cutter Calibration");
+            const int r = YrnMessageBox(window, t.c_str(), c.c_str(), MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), window,
                                         YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
             if (r == IDYES)
                 SaveCalibOrigin(&s);

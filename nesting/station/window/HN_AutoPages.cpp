@@ -179,9 +179,8 @@ void InitAunest(HWND page, AunestState* st, LPARAM param)
         o->LoadNestomat(st->side);
     }
     HWND combo = GetDlgItem(page, IDC_AUNEST_SIDE);
-    char text[64];
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(HN_String(2715, "Left (Single)", text, sizeof text)));
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(HN_String(2716, "Right", text, sizeof text)));
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(HN_String(2715, "Left (Single)").c_str()));
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(HN_String(2716, "Right").c_str()));
     SendMessageA(combo, CB_SETCURSEL, WPARAM(st->side), 0);
     ShowAunest(page, *st, true);
 }
@@ -406,20 +405,19 @@ private:
             const UINT cols = GetDlgItemInt(dialog, IDC_AUNESTCR_COLUMNS, &ok2, FALSE);
             const float rd = float(ReadLength(dialog, IDC_AUNESTCR_ROWDIST, unit, 20));
             const float cd = float(ReadLength(dialog, IDC_AUNESTCR_COLDIST, unit, 20));
-            char text[128], caption[64];
-            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+            const std::string caption = HN_String(2709, "Sarvel Nesting");
             // Zero rows would stack every copy on one point, a distance below the sample's
             // size would lay copies over each other. A small tolerance for the display rounding.
             const float tol = 0.01f;
             if (!ok1 || !ok2 || rows < 1 || cols < 1 || rows > 100000 || cols > 100000) {
-                HN_String(3750, "Rows and columns must be 1 or more.", text, sizeof text);
-                YrnMessageBox(dialog, text, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), dialog,
+                const std::string text = HN_String(3750, "Rows and columns must be 1 or more.");
+                YrnMessageBox(dialog, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), dialog,
                               YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
                 return TRUE;
             }
             if (rd + tol < p->rowDistance || cd + tol < p->columnDistance) {
-                HN_String(3751, "A distance cannot be below the size of the sample.", text, sizeof text);
-                YrnMessageBox(dialog, text, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), dialog,
+                const std::string text = HN_String(3751, "A distance cannot be below the size of the sample.");
+                YrnMessageBox(dialog, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), dialog,
                               YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
                 return TRUE;
             }

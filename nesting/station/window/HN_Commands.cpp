@@ -7,6 +7,7 @@
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"
+#include "common/CLS_Language.h"
 #include "nesting/station/window/HN_Mouse.h"
 #include "nesting/station/window/HN_MouseRoute.h"
 #include "nesting/station/model/HN_NestExchange.h"
@@ -140,11 +141,10 @@ void FreeCutSequence(HN_NestSession& s)
 int Message(HN_NestSession& s, HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption,
             UINT type)
 {
-    char t[256], c[128];
-    HN_String(textId, text, t, sizeof t);
-    HN_String(captionId, caption, c, sizeof c);
+    const std::string t = HN_String(textId, text);
+    const std::string c = HN_String(captionId, caption);
     (void)s;
-    return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner,
+    return YrnMessageBox(owner, t.c_str(), c.c_str(), type, HN_ModuleInstance(), owner,
                          owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
 }
 
@@ -781,14 +781,11 @@ LRESULT HN_CutClose(HWND window, HN_NestSession& s)
         SaveCrashFile(s);
     INT_PTR answer = 1;
     if (!s.wholeNestMode) {
-        char text[256] = {};
-        if (partial) {
-            char format[200];
-            HN_String(2744, "Only %d of %d pieces are cut.\r\nRe-nest keeps the others to cut again.", format,
-                      sizeof format);
-            snprintf(text, sizeof text, format, int(cut), int(v->count));
-        }
-        answer = HN_AskAfterCut(window, "ENDCUT", partial ? text : nullptr);
+        std::string text;
+        if (partial)
+            text = LangFormat(2744, "Only %d of %d pieces are cut.\r\nRe-nest keeps the others to cut again.", int(cut),
+                              int(v->count));
+        answer = HN_AskAfterCut(window, "ENDCUT", partial ? text.c_str() : nullptr);
     }
     if (answer == 1) {
         // Pieces that were not cut go back to the plan instead of counting as cut.

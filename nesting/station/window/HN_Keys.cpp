@@ -301,13 +301,12 @@ bool IdleKeys(HWND window, HN_NestSession& s, UINT vk)
         InvalidateRect(window, nullptr, TRUE);
         return true;
     }
-    char text[128], caption[64];
-    HN_String(1102, "End nesting", text, sizeof text);
-    HN_String(2739, "Nesting", caption, sizeof caption);
+    const std::string text = HN_String(1102, "End nesting");
+    const std::string caption = HN_String(2739, "Nesting");
     // Centred on the frame, or on its table's half of a projector pair's frame.
     const HN_NestView* v = s.View();
     YrnMsgBoxPlacement place = {v ? v->windowOffsetX : 0, 0, window};
-    if (YrnMessageBox(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST, HN_ModuleInstance(), &place,
+    if (YrnMessageBox(window, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST, HN_ModuleInstance(), &place,
                       YRNMB_SPAN_X | YRNMB_SPAN_Y) == IDOK)
         Command(window, LM_RETURN);
     return true;

@@ -90,10 +90,9 @@ void SendViewAngle(HN_NestSession& s)
 
 int OverlapQuestion(HN_NestSession& s, uint16_t textId, const char* fallback)
 {
-    char caption[128], text[256];
-    HN_String(1924, "Overlapping pieces!", caption, sizeof caption);
-    HN_String(textId, fallback, text, sizeof text);
-    return YrnMessageBox(s.windows->hwnd, text, caption, MB_OKCANCEL | MB_ICONQUESTION, HN_ModuleInstance(), s.windows->hwnd,
+    const std::string caption = HN_String(1924, "Overlapping pieces!");
+    const std::string text = HN_String(textId, fallback);
+    return YrnMessageBox(s.windows->hwnd, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION, HN_ModuleInstance(), s.windows->hwnd,
                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
 }
 

@@ -89,13 +89,12 @@ void SetToolsTitle(HN_NestSession& s)
 {
     if (!s.windows->toolsWindow)
         return;
-    char tools[64], side[64], keys[96], title[240];
-    HN_String(3734, "Tools on the ", tools, sizeof tools);
-    HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
+    const std::string tools = HN_String(3734, "Tools on the ");
+    const std::string side = HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)");
     // The caption is always in sight: it names the keys of the road (piece menu, cut, end).
-    HN_String(3739, "F11 piece menu, F9 cut, Esc drop / end", keys, sizeof keys);
-    snprintf(title, sizeof title, "%s %s - %s", tools, side, keys);
-    SetWindowTextA(s.windows->toolsWindow, title);
+    const std::string keys = HN_String(3739, "F11 piece menu, F9 cut, Esc drop / end");
+    const std::string title = tools + " " + side + " - " + keys;
+    SetWindowTextA(s.windows->toolsWindow, title.c_str());
 }
 
 // The module's cursor, or a system one when the module has none (not destroyed then).
@@ -196,9 +195,8 @@ bool CreateCompanions(HWND window, HN_NestSession& s)
                                     nullptr, inst, &s);
     SetToolsTitle(s);
     s.pieceMenu->viewInternal = s.options->system.Internal ? 1 : 0;
-    char viewTitle[64];
-    HN_String(1901, "View info", viewTitle, sizeof viewTitle);
-    s.windows->viewWindow = CreateWindowExA(0, "View", viewTitle,
+    const std::string viewTitle = HN_String(1901, "View info");
+    s.windows->viewWindow = CreateWindowExA(0, "View", viewTitle.c_str(),
                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
                                        WS_THICKFRAME,
                                    s.options->piece_view_left, s.options->piece_view_top, 100, 80, window, nullptr,

@@ -153,10 +153,9 @@ bool HN_PageFileDialog(HWND owner, bool save, const char* filterText, char* path
 
 int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT type)
 {
-    char t[256], c[128];
-    HN_String(textId, text, t, sizeof t);
-    HN_String(captionId, caption, c, sizeof c);
-    return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    const std::string t = HN_String(textId, text);
+    const std::string c = HN_String(captionId, caption);
+    return YrnMessageBox(owner, t.c_str(), c.c_str(), type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
 }
 
 void HN_PageListDevices(HWND list, HN_CutDevice& device)
@@ -174,12 +173,11 @@ int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint
 {
     if (device.ImportVCD(path))
         return 1;
-    char t[256], c[128];
-    HN_String(5007, "The device file was not imported:", t, sizeof t);
-    HN_String(captionId, caption, c, sizeof c);
+    const std::string t = HN_String(5007, "The device file was not imported:");
+    const std::string c = HN_String(captionId, caption);
     const std::string why = device.GetErrorReason();
     const std::string text = std::string(t) + "\n" + (why.empty() ? device.GetErrorText() : why);
-    YrnMessageBox(page, text.c_str(), c, MB_OK | MB_ICONSTOP, HN_ModuleInstance(), page,
+    YrnMessageBox(page, text.c_str(), c.c_str(), MB_OK | MB_ICONSTOP, HN_ModuleInstance(), page,
                   YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     return 0;
 }
@@ -241,7 +239,7 @@ int ShowNestOptions(HWND owner, int firstPage)
     const bool restricted = g_OptionsMode != 0;
     std::vector<std::unique_ptr<HN_OptionsPage>> objects;
     std::vector<sv::SheetPage> pages;
-    static char titles[13][128];
+    static std::string titles[13];
     UINT n = 0, startIndex = 0;
     for (const PageDef& d : Pages) {
         if (restricted && !d.always)
@@ -256,11 +254,11 @@ int ShowNestOptions(HWND owner, int firstPage)
         }
         if (d.id == start)
             startIndex = n;
-        HN_String(d.title, d.fallback, titles[n], sizeof titles[n]);
+        titles[n] = HN_String(d.title, d.fallback);
         LPARAM param = 0;
         if (d.param == Param::BaseUnit)
             param = reinterpret_cast<LPARAM>(&g_baseUnit);
-        objects.push_back(d.make({HN_ModuleInstance(), d.templateName, titles[n], d.icon}, param));
+        objects.push_back(d.make({HN_ModuleInstance(), d.templateName, titles[n].c_str(), d.icon}, param));
         if (d.records)
             objects.back()->RecordAs(d.id);
         pages.push_back(*objects.back());
@@ -269,13 +267,13 @@ int ShowNestOptions(HWND owner, int firstPage)
     if (n == 0)
         return -1;
     g_baseUnit = s->options->BaseUnit;
-    static char caption[128];
-    HN_String(1205, "Nesting options", caption, sizeof caption);
+    static std::string caption;
+    caption = HN_String(1205, "Nesting options");
     sv::SheetExtras extras;
     extras.module = HN_ModuleInstance();
     extras.icon = "PROPERTY";
     // Placed by its owner, the sheet may hang off a one-screen desk (a table half's shift).
     extras.callback = sv::OnScreenSheetCallback;
-    const INT_PTR r = sv::ShowPropertySheet(owner, caption, pages, startIndex, 0, extras);
+    const INT_PTR r = sv::ShowPropertySheet(owner, caption.c_str(), pages, startIndex, 0, extras);
     return r < 0 ? -1 : int(r);
 }

@@ -385,19 +385,14 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
         }
         s.hasMaterial = 0;
         log_debug("%s: %s", text, why.c_str());
-        char format[160], caption[128];
-        HN_String(3760, "%s\r\ncannot be used as a hide: %s", format, sizeof format);
-        HN_String(1001, "Manual Nesting", caption, sizeof caption);
-        std::string said(path.size() + sizeof format + why.size(), '\0');
-        const int n = snprintf(&said[0], said.size(), format, path.c_str(), why.c_str());
-        said.resize(n > 0 ? std::min(size_t(n), said.size() - 1) : 0);
+        const std::string caption = HN_String(1001, "Manual Nesting");
+        const std::string said = LangFormat(3760, "%s\r\ncannot be used as a hide: %s", path.c_str(), why.c_str());
         HWND owner = b_.parentWindow;
-        YrnMessageBox(owner, said.c_str(), caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), owner,
+        YrnMessageBox(owner, said.c_str(), caption.c_str(), MB_ICONEXCLAMATION, HN_ModuleInstance(), owner,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     };
     auto text = [](uint16_t id, const char* fallback) {
-        char t[200];
-        return std::string(HN_String(id, fallback, t, sizeof t));
+        return HN_String(id, fallback);
     };
     std::string refusal;  // what the reader found wrong in the file
     try {
@@ -1027,10 +1022,9 @@ void HN_Properties(HWND parent, uint16_t languageId, uint32_t optionsMode)
     s.calib = new MirrCalib(HMODULE(HN_ModuleInstance()));
     g_OptionsMode = optionsMode;
     if (ShowNestOptions(parent, -1) == -1) {
-        char text[256], caption[128];
-        HN_String(1008, "Failure creating property sheet!", text, sizeof text);
-        HN_String(1001, "Manual Nesting", caption, sizeof caption);
-        YrnMessageBox(parent, text, caption, 0, HN_ModuleInstance(), parent,
+        const std::string text = HN_String(1008, "Failure creating property sheet!");
+        const std::string caption = HN_String(1001, "Manual Nesting");
+        YrnMessageBox(parent, text.c_str(), caption.c_str(), 0, HN_ModuleInstance(), parent,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     }
 }

@@ -74,14 +74,13 @@ void EnableTools(HN_NestSession& a, HN_NestSession* b, BOOL on)
 void RefuseClose(HN_NestSession& n, HN_NestSession* p, HN_NestSession& owner, int side)
 {
     EnableTools(n, p, FALSE);
-    char text[256], area[64], sideText[64], caption[50];
-    HN_String(3738, "Remove pieces from the nesting area before closing !", text, sizeof text);
-    HN_String(3737, "Nest area", area, sizeof area);
-    HN_String(side == 0 ? 2715 : 2716, side == 0 ? "Left (Single)" : "Right", sideText, sizeof sideText);
-    snprintf(caption, sizeof caption, "%s %s ", area, sideText);
+    const std::string text = HN_String(3738, "Remove pieces from the nesting area before closing !");
+    const std::string area = HN_String(3737, "Nest area");
+    const std::string sideText = HN_String(side == 0 ? 2715 : 2716, side == 0 ? "Left (Single)" : "Right");
+    const std::string caption = area + " " + sideText + " ";
     const HN_NestView* v = owner.View();
     YrnMsgBoxPlacement place = {v ? v->windowOffsetX : 0, 0, owner.windows->hwnd};
-    YrnMessageBox(owner.windows->hwnd, text, caption, 0x50030, HN_ModuleInstance(), &place, 768);
+    YrnMessageBox(owner.windows->hwnd, text.c_str(), caption.c_str(), 0x50030, HN_ModuleInstance(), &place, 768);
     EnableTools(n, p, TRUE);
 }
 

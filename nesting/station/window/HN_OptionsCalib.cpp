@@ -221,9 +221,8 @@ private:
         if (c_.infoKnown || !ask || !st_.askDevice)
             return;
         const std::string error = d->GetErrorText();
-        char caption[128];
-        HN_String(st_.captionId, st_.caption, caption, sizeof caption);
-        YrnMessageBox(page_, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page_,
+        const std::string caption = HN_String(st_.captionId, st_.caption);
+        YrnMessageBox(page_, error.c_str(), caption.c_str(), MB_ICONINFORMATION, HN_ModuleInstance(), page_,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
         const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page_,
                                                   sv::OnScreenDlgProc<SelectVcdDlgProc>, LPARAM(d));
@@ -265,14 +264,13 @@ private:
     // The tools 1 to 8 and the two sides, the working side selected.
     void FillLists()
     {
-        char text[128], format[64];
-        HN_String(2721, "TOOL", format, sizeof format);
+        const std::string format = HN_String(2721, "TOOL");
         for (int i = 1; i <= 8; ++i) {
-            snprintf(text, sizeof text, "%s %d", format, i);
-            SendDlgItemMessageA(page_, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
+            const std::string text = format + " " + std::to_string(i);
+            SendDlgItemMessageA(page_, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text.c_str()));
         }
-        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
-        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
+        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)").c_str()));
+        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right").c_str()));
         SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(c_.side), 0);
     }
 
@@ -387,11 +385,10 @@ private:
     void Browse()
     {
         char path[280] = {};
-        char filter[256];
-        HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
+        const std::string filter = HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||");
         const int room = st_.longestPath ? int(st_.longestPath) + 1 : int(sizeof path);
         GetDlgItemTextA(page_, IDC_CAL_PATH, path, room);
-        if (!HN_PageFileDialog(page_, false, filter, path, sizeof path, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
+        if (!HN_PageFileDialog(page_, false, filter.c_str(), path, sizeof path, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
                                "SV_Calib.bin", false) ||
             TooLong(path))
             return;

@@ -1,6 +1,7 @@
 // The Colors page of the nesting options: the 47 colours of the current set and the choice of
 // the colour template.
 #include "nesting/station/model/HN_Module.h"
+#include "common/CLS_Language.h"
 #include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/ChooseColorDlg.h"
@@ -80,18 +81,16 @@ void Init(HWND page, ColorsCopy& copy, Options* o)
         copy.work = o->color;
     HWND templates = GetDlgItem(page, IDC_COLORS_TEMPLATES);
     SendMessageA(templates, CB_RESETCONTENT, 0, 0);
-    char format[64], text[80];
-    HN_String(2102, "Template %d", format, sizeof format);
     for (int i = 1; i <= 8; ++i) {
-        snprintf(text, sizeof text, format, i);
-        SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text));
+        const std::string text = LangFormat(2102, "Template %d", i);
+        SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text.c_str()));
     }
     SendMessageA(templates, CB_SETCURSEL, WPARAM(copy.templateIndex), 0);
     HWND list = GetDlgItem(page, IDC_COLORS_LIST);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < Color::Count; ++i) {
-        HN_String(uint16_t(1207 + i), Names[i], text, sizeof text);
-        SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
+        const std::string text = HN_String(uint16_t(1207 + i), Names[i]);
+        SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
     }
     copy.selected = 0;
     SendMessageA(list, LB_SETCURSEL, 0, 0);

@@ -70,19 +70,19 @@ void Init(HWND page)
 void Browse(HWND page)
 {
     int field;
-    char filter[256];
+    std::string filter;
     if (g_lastField == 1) {
         field = IDC_CUT_TABLE;
-        HN_String(19511, "Material tables  (*.TAB)|*.tab|All files (*.*)|*.*||", filter, sizeof filter);
+        filter = HN_String(19511, "Material tables  (*.TAB)|*.tab|All files (*.*)|*.*||");
     } else if (g_lastField == 2) {
         field = IDC_CUT_JOBS;
-        HN_String(19510, "Jobs files  (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
+        filter = HN_String(19510, "Jobs files  (*.BIN)|*.bin|All files (*.*)|*.*||");
     } else {
         return;
     }
     char path[280] = {};
     GetDlgItemTextA(page, field, path, sizeof path);
-    if (!HN_PageFileDialog(page, false, filter, path, sizeof path, 0x100C, "c:\\", "", true))
+    if (!HN_PageFileDialog(page, false, filter.c_str(), path, sizeof path, 0x100C, "c:\\", "", true))
         return;
     SetDlgItemTextA(page, field, path);
     HN_Page(page).Changed();

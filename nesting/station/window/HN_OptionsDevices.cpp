@@ -161,7 +161,8 @@ void Delete(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 void Add(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     char name[128];
-    HN_String(1125, "New device", name, 65);
+    // The name field of a device holds 64 characters.
+    snprintf(name, 65, "%s", HN_String(1125, "New device").c_str());
     if (HN_AskVcdName(page, st.addTemplate, name) == 1) {
         if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.add)) {
             const int made = d->NewVCD(page, name);
@@ -173,10 +174,9 @@ void Add(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 
 bool AskFile(HWND page, bool save, char* path, size_t size)
 {
-    char filter[256];
-    HN_String(5002, "VCD Export Files (*.REG)|*.reg|All files (*.*)|*.*||", filter, sizeof filter);
+    const std::string filter = HN_String(5002, "VCD Export Files (*.REG)|*.reg|All files (*.*)|*.*||");
     path[0] = 0;
-    return HN_PageFileDialog(page, save, filter, path, size, save ? 0x806 : 0x804, GetProgramFolder().c_str(),
+    return HN_PageFileDialog(page, save, filter.c_str(), path, size, save ? 0x806 : 0x804, GetProgramFolder().c_str(),
                              "SV_VCD.REG", false);
 }
 
@@ -209,18 +209,16 @@ void Import(const HN_DevicesStation& st, HWND page)
         return;
     const std::string note = d->GetImportNote();
     if (!note.empty()) {
-        char c[128];
-        HN_String(st.captionId, st.caption, c, sizeof c);
-        YrnMessageBox(page, note.c_str(), c, MB_OK | MB_ICONEXCLAMATION, HN_ModuleInstance(), page,
+        const std::string c = HN_String(st.captionId, st.caption);
+        YrnMessageBox(page, note.c_str(), c.c_str(), MB_OK | MB_ICONEXCLAMATION, HN_ModuleInstance(), page,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     }
 }
 
 void ShowChoose(HWND page, bool manual)
 {
-    char t[64];
     CheckDlgButton(page, IDC_DEV_CHOOSE, manual ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemTextA(page, IDC_DEV_CHOOSE, manual ? HN_String(5004, "Manual", t, sizeof t) : HN_String(5003, "Automatic", t, sizeof t));
+    SetDlgItemTextA(page, IDC_DEV_CHOOSE, manual ? HN_String(5004, "Manual").c_str() : HN_String(5003, "Automatic").c_str());
 }
 
 void Open(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)

@@ -57,13 +57,13 @@ bool Inches() { return HN_OptionsBaseUnit() == MTH_Units::INCH; }
 void ShowTable(HWND page, int id, int label, int32_t mils)
 {
     const MTH_Units u(MTH_Units::MILS);
-    char t[64], m[16];
+    char t[64];
     if (Inches()) {
         snprintf(t, sizeof t, "%.2f", double(u.ToUnit(MTH_Units::INCH, float(mils))));
         SetDlgItemTextA(page, label, MTH_Units::GetShortName(MTH_Units::INCH));
     } else {
         snprintf(t, sizeof t, "%.2f", double(u.ToUnit(MTH_Units::MM, float(mils))) / 1000.0);
-        SetDlgItemTextA(page, label, HN_String(1206, "m", m, sizeof m));
+        SetDlgItemTextA(page, label, HN_String(1206, "m").c_str());
     }
     SetDlgItemTextA(page, id, t);
 }

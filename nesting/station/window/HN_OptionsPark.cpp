@@ -86,10 +86,9 @@ void Init(HWND page, Options* o)
 {
     HN_SetOptionsLastPage(10);
     HWND list = GetDlgItem(page, IDC_PARK_SIDE);
-    char text[64];
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    SendMessageA(list, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
-    SendMessageA(list, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
+    SendMessageA(list, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)").c_str()));
+    SendMessageA(list, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right").c_str()));
     if (!o)
         return;
     g.side = o->ilcalib.GetSide() ? 1 : 0;

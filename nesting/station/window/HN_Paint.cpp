@@ -708,11 +708,9 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
     const int bk = SetBkMode(dc, TRANSPARENT);
 
     const bool left = s.partnerKey == 0 || s.key < s.partnerKey;
-    char letter[64], text[64];
-    HN_String(left ? 2728 : 2729, left ? "L" : "R", letter, sizeof letter);
-    int len = snprintf(text, sizeof text, "%s", letter);
+    const std::string letter = HN_String(left ? 2728 : 2729, left ? "L" : "R");
     SIZE e = {0, 0};
-    GetTextExtentPoint32A(dc, text, len, &e);
+    GetTextExtentPoint32A(dc, letter.c_str(), int(letter.size()), &e);
     const float w = float(s.matWidth), h = float(s.matLength);
     float x0 = 0, x1 = w;
     if (s.projector) {
@@ -738,25 +736,21 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
     std::vector<RECT> textAreas;
     for (const At& a : places)
         textAreas.push_back({a.x - e.cx - margin, a.y - margin, a.x + e.cx + margin, a.y + e.cy + margin});
-    char page[128] = "";
     SIZE e2 = {0, 0};
-    int pageLen = 0;
+    std::string page;
     const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
     if (s.projector) {
-        HN_String(2742, "Active Page", page, sizeof page);
-        pageLen = snprintf(text, sizeof text, "%s", page);
-        GetTextExtentPoint32A(dc, text, pageLen, &e2);
+        page = HN_String(2742, "Active Page");
+        GetTextExtentPoint32A(dc, page.c_str(), int(page.size()), &e2);
         const int m2 = int(std::max(e2.cx, e2.cy));
         textAreas.push_back({cx - e2.cx - m2, cy + e2.cy - m2, cx + e2.cx + m2, cy + 2 * e2.cy + m2});
     }
     ExcludePieceBoxes(v, dc, textAreas);
-    len = snprintf(text, sizeof text, "%s", letter);
     for (const At& a : places)
-        TextOutA(dc, a.x, a.y, text, len);
+        TextOutA(dc, a.x, a.y, letter.c_str(), int(letter.size()));
     if (s.projector) {
-        len = snprintf(text, sizeof text, "%s", page);
         SetTextAlign(dc, TA_LEFT | TA_TOP);
-        GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), len, cx - e2.cx / 2, cy + e2.cy, e2.cx,
+        GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(page.c_str()), int(page.size()), cx - e2.cx / 2, cy + e2.cy, e2.cx,
                     e2.cy);
     }
     SetBkMode(dc, bk);
@@ -847,10 +841,9 @@ void AddOptions(KeyHash& key, const Options& o)
     key.Add(o.grid_z);
     key.Add(o.grid_angle);
     key.Add(o.pieceDescription);
-    char text[128];
-    key.Text(HN_String(2728, "L", text, sizeof text));
-    key.Text(HN_String(2729, "R", text, sizeof text));
-    key.Text(HN_String(2742, "Active Page", text, sizeof text));
+    key.Text(HN_String(2728, "L").c_str());
+    key.Text(HN_String(2729, "R").c_str());
+    key.Text(HN_String(2742, "Active Page").c_str());
 }
 
 void AddCalibration(KeyHash& key, HN_NestSession& s)

@@ -99,27 +99,23 @@ bool AllStyles(const HN_NestLayout& l)
 
 std::string Title(const HN_NestSession& s)
 {
-    char a[64], b[64], c[64];
     if (s.flags & HN_NestSession::FlagNoInputPieces)
-        return HN_String(2740, "Calibrate Modes", a, sizeof a);
+        return HN_String(2740, "Calibrate Modes");
     const HN_NestLayout& l = *s.layout;
     std::string material, style;
     if (l.materialNames.GetCount() == 0)
-        material = HN_String(2732, "unknown", a, sizeof a);
+        material = HN_String(2732, "unknown");
     else if (AllMaterials(l))
-        material = HN_String(2741, "All Materials", a, sizeof a);
+        material = HN_String(2741, "All Materials");
     else if (const HN_NameRec* r = l.materialNames.Get(uint32_t(l.materialSelection)))
         material = r->name1.c_str();
     if (l.styleNames.GetCount() == 0)
-        style = HN_String(2732, "unknown", a, sizeof a);
+        style = HN_String(2732, "unknown");
     else if (AllStyles(l))
-        style = HN_String(2733, "All Styles", a, sizeof a);
+        style = HN_String(2733, "All Styles");
     else
         style = l.styleNames.GetAt(l.styleSelection) ? l.styleNames.GetAt(l.styleSelection) : "";
-    char title[300];
-    snprintf(title, sizeof title, "%s %s / %s %s", HN_String(2734, "Material :", b, sizeof b), material.c_str(),
-             HN_String(2735, "Style :", c, sizeof c), style.c_str());
-    return title;
+    return HN_String(2734, "Material :") + " " + material + " / " + HN_String(2735, "Style :") + " " + style;
 }
 
 void ShowTitle(HWND menu, const HN_NestSession& s)

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,19 +32,17 @@ void BuildSystemMenu(HWND window, UINT hide, UINT toggle, uint16_t toggleText, c
         return;
     for (int i = 0; i < 9; ++i)
         DeleteMenu(m, 0, MF_BYPOSITION);
-    char text[128];
-    AppendMenuA(m, MF_STRING, SC_MOVE, HN_String(3730, "&Move", text, sizeof text));
+    AppendMenuA(m, MF_STRING, SC_MOVE, HN_String(3730, "&Move").c_str());
     AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(m, MF_STRING, hide, HN_String(3731, "&Hide", text, sizeof text));
-    AppendMenuA(m, MF_STRING, toggle, HN_String(toggleText, fallback, text, sizeof text));
+    AppendMenuA(m, MF_STRING, hide, HN_String(3731, "&Hide").c_str());
+    AppendMenuA(m, MF_STRING, toggle, HN_String(toggleText, fallback).c_str());
 }
 
 void SetToggleText(HWND window, UINT toggle, uint16_t id, const char* fallback)
 {
     HMENU m = GetSystemMenu(window, FALSE);
-    char text[128];
     if (m)
-        ModifyMenuA(m, toggle, MF_BYCOMMAND | MF_STRING, toggle, HN_String(id, fallback, text, sizeof text));
+        ModifyMenuA(m, toggle, MF_BYCOMMAND | MF_STRING, toggle, HN_String(id, fallback).c_str());
 }
 
 // Keys typed in a companion go to the frame's own key handling.
@@ -272,14 +271,13 @@ void View_OnSysCommand(HWND window, WPARAM command)
     }
 }
 
-const char* MirrorWord(int bits, char* out, size_t size)
+std::string MirrorWord(int bits)
 {
     if (bits == 1 || bits == 2)
-        return HN_String(1918, "Flipped", out, size);
+        return HN_String(1918, "Flipped");
     if (bits == 3)
-        return HN_String(1919, "Flopped", out, size);
-    out[0] = 0;
-    return out;
+        return HN_String(1919, "Flopped");
+    return std::string();
 }
 
 void AddLine(HWND box, const char* text)
@@ -306,26 +304,22 @@ void View_ShowPiece(HWND window, const HN_NestKus* k)
     if (!box)
         return;
     SendMessageA(box, LB_RESETCONTENT, 0, 0);
-    char line[256], a[128], b[128];
     if (!k || !l) {
-        AddLine(box, HN_String(3735, "\"No actual piece\"", line, sizeof line));
+        AddLine(box, HN_String(3735, "\"No actual piece\"").c_str());
         return;
     }
     const CLS_String* name = l->pieceNames.Get(k->nameIndex);
-    snprintf(line, sizeof line, "%s  : %s", HN_String(1915, "Name", a, sizeof a), name ? name->c_str() : "");
-    AddLine(box, line);
+    AddLine(box, (HN_String(1915, "Name") + "  : " + (name ? name->c_str() : "")).c_str());
     const char* size = l->sizeNames.GetAt(int(k->sizeIndex));
     const char* width = l->widthNames.GetAt(int(k->widthIndex));
-    snprintf(line, sizeof line, "%s  : %s %s", HN_String(3736, "Size", a, sizeof a), size ? size : "",
-             width ? width : "");
-    AddLine(box, line);
-    snprintf(line, sizeof line, "%s: %d %s", HN_String(1917, "Rotate", a, sizeof a), HN_ViewAngle(k->angle),
-             MirrorWord((k->IsMirroredX() ? 1 : 0) | (k->IsMirroredY() ? 2 : 0), b, sizeof b));
-    AddLine(box, line);
-    AddLine(box, (k->flags & HN_NestKus::FLAG_CLOCKWISE) ? HN_String(1927, "Is Clockwise", a, sizeof a)
-                                                          : HN_String(1928, "Is CounterClockwise", a, sizeof a));
+    AddLine(box, (HN_String(3736, "Size") + "  : " + (size ? size : "") + " " + (width ? width : "")).c_str());
+    AddLine(box, (HN_String(1917, "Rotate") + ": " + std::to_string(HN_ViewAngle(k->angle)) + " " +
+                  MirrorWord((k->IsMirroredX() ? 1 : 0) | (k->IsMirroredY() ? 2 : 0)))
+                     .c_str());
+    AddLine(box, (k->flags & HN_NestKus::FLAG_CLOCKWISE) ? HN_String(1927, "Is Clockwise").c_str()
+                                                          : HN_String(1928, "Is CounterClockwise").c_str());
     if (k->flags & HN_NestKus::FLAG_HAS_LINKS)
-        AddLine(box, HN_String(1929, "Is Overlapped", a, sizeof a));
+        AddLine(box, HN_String(1929, "Is Overlapped").c_str());
 }
 
 void View_ShowAngle(HWND window, LPARAM value)
@@ -333,15 +327,14 @@ void View_ShowAngle(HWND window, LPARAM value)
     HWND box = GetDlgItem(window, HN_VIEW_LIST);
     if (!box)
         return;
-    char line[256], a[128], b[128] = "";
-    snprintf(line, sizeof line, "%s: %d", HN_String(1917, "Rotate", a, sizeof a),
-             HN_ViewAngle(float(int16_t(LOWORD(value)))));
+    const std::string line = HN_String(1917, "Rotate") + ": " + std::to_string(HN_ViewAngle(float(int16_t(LOWORD(value)))));
     const int mirror = HIWORD(value);
+    std::string b;
     if (mirror == 1)
-        HN_String(1918, "Flipped", b, sizeof b);
+        b = HN_String(1918, "Flipped");
     else if (mirror == 2)
-        HN_String(1919, "Flopped", b, sizeof b);
-    HN_ViewSetAngleRows(box, line, b);
+        b = HN_String(1919, "Flopped");
+    HN_ViewSetAngleRows(box, line.c_str(), b.c_str());
 }
 
 }  // namespace

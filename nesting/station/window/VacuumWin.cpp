@@ -462,8 +462,7 @@ void VacuumMenuWindow::VM_Create()
     if (HMENU sys = GetSystemMenu(m_hWnd, FALSE)) {
         for (int k = 0; k < 9; ++k)
             DeleteMenu(sys, 0, MF_BYPOSITION);
-        char move[64];
-        AppendMenuA(sys, MF_STRING, SC_MOVE, HN_String(3730, "&Move", move, sizeof move));
+        AppendMenuA(sys, MF_STRING, SC_MOVE, HN_String(3730, "&Move").c_str());
         AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
     }
     if (g_hooks.createToolbar)
