@@ -401,8 +401,27 @@ protected:
             since = 0;
             return true;
         });
-        Key(VK_F9);
+        // F9 by the keyboard. On a loaded machine a key pressed as a box closes may reach no
+        // window: pressed again, as the operator would, when it opened neither the question nor
+        // the cutting dialog within 8 s (three times at most; the next step tells the miss).
+        Step([this] {
+            const bool opened = svtest::FindThreadDialog("Sarvel Nesting") || CutDialog();
+            if (opened || (since && GetTickCount() - since < 8000)) {
+                if (opened)
+                    since = 0, f9Presses = 0;
+                return opened;
+            }
+            if (f9Presses == 3) {
+                since = 0, f9Presses = 0;
+                return true;
+            }
+            ++f9Presses;
+            KeyPress(VK_F9);
+            since = GetTickCount();
+            return false;
+        });
     }
+    int f9Presses = 0;
     void WaitDialog()
     {
         WaitStep(10000, [] { return CutDialog() != nullptr; }, "no cutting dialog");
