@@ -3,6 +3,7 @@
 // laying the pair to the answers after its cut; and the table of ways to cut the pair again.
 #pragma once
 #include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/cut/HN_StationRes.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -467,6 +468,9 @@ struct PairRow
     DWORD model = 0x1000;    // the cutter's model (an HP-GL plotter unless told)
     double unit = cutrig::Unit;  // its steps per thousandth of an inch
     std::vector<WORD> firstKeys = {}, secondKeys = {};  // turn or flip each piece on the cursor
+    // The device asked at every cut ("ChooseVCD"): the first cut chosen on the plotter on a
+    // file, every later one on a second device, the cutter on the serial rig (COM7).
+    bool chooseRigLater = false;
 };
 
 inline std::ostream& operator<<(std::ostream& o, const PairRow& r) { return o << r.name; }
@@ -479,11 +483,57 @@ protected:
         o.labels.LabPlaceLabels = GetParam().labels ? 1 : 0;
         o.labels.LabPenNumber = 2;
         o.ManualAutoSequenceCut = GetParam().sequence ? 1 : 0;
+        o.system.ChooseVCD = GetParam().chooseRigLater ? 1 : 0;
     }
+    // A second device beside the plotter on the file: VCD 2, the model's cutter on COM7.
+    static void DefineRigAsSecondDevice(DWORD model)
+    {
+        cutrig::SetDword("VCD\\VCD2", "TypDriver", model);
+        cutrig::SetText("VCD\\VCD2", "NameVCD", "Cutter on COM7");
+        cutrig::SetDword("VCD\\VCD2", "LastWorkJob", DWORD(-2));
+        cutrig::SetDword("VCD\\VCD2\\out", "method", 7);
+        cutrig::SetText("VCD\\VCD2\\out", "OutFile", "");
+        cutrig::SetDword("VCD\\VCD2\\out", "Protocol type", 2);
+        cutrig::SetDword("VCD\\VCD2\\out", "baud rate", 921600);
+        int32_t table[100] = {};
+        table[1] = table[2] = 1;
+        cutrig::SetValue("VCD", "AccessVCD", REG_BINARY, table, sizeof table);
+        cutrig::SetDword("VCD", "numVCD", 2);
+    }
+    // The device's line in the "Device" box clicked, and Plot.
+    void ChooseDevice(int32_t vcd)
+    {
+        Step([vcd] {
+            HWND q = svtest::FindThreadDialog("Device");
+            HWND l = q ? GetDlgItem(q, IDC_DEVICE_LIST) : nullptr;
+            if (!l || !IsWindowVisible(l))
+                return false;
+            const LRESULT n = SendMessageA(l, LB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < n; ++i) {
+                if (SendMessageA(l, LB_GETITEMDATA, WPARAM(i), 0) != vcd)
+                    continue;
+                RECT r{};
+                SendMessageA(l, LB_GETITEMRECT, WPARAM(i), LPARAM(&r));
+                POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ClientToScreen(l, &p);
+                ClickAt(p);
+            }
+            return true;
+        });
+        WaitStep(5000, [vcd] {
+            HWND q = svtest::FindThreadDialog("Device");
+            HWND l = q ? GetDlgItem(q, IDC_DEVICE_LIST) : nullptr;
+            const LRESULT i = l ? SendMessageA(l, LB_GETCURSEL, 0, 0) : LB_ERR;
+            return i != LB_ERR && SendMessageA(l, LB_GETITEMDATA, WPARAM(i), 0) == vcd;
+        }, "the click chose no device");
+        Answer("Device", IDC_DEVICE_LIST, IDOK);
+    }
+    // Whether the cut goes to the rig: the row's device, or the second device once chosen.
+    bool OnRig() const { return GetParam().rig || (GetParam().chooseRigLater && cutsDone > 0); }
     // What one cut sent to the device: the file, or what the rig got since `from`.
     std::string Output(size_t from) const
     {
-        if (!GetParam().rig)
+        if (!OnRig())
             return svtest::ReadFileBytes(plot);
         return sv::pty::WaitRecord("COM7", size_t(-1), 1500).substr(from);
     }
@@ -492,7 +542,7 @@ protected:
     {
         Step([this] {
             DeleteFileA(plot.c_str());
-            at = GetParam().rig ? sv::pty::WaitRecord("COM7", size_t(-1), 300).size() : 0;
+            at = OnRig() ? sv::pty::WaitRecord("COM7", size_t(-1), 300).size() : 0;
             if (HWND c = CutDialog())
                 ClickControlAt(GetDlgItem(c, IDC_CUT_START));
             return true;
@@ -501,7 +551,8 @@ protected:
             Answer("Sarvel Nesting", 59999, IDYES);
         WaitRunDone("the run did not end");
         Step([this, &cuts] {
-            cuts.push_back(Measure(Output(at), first, second, GetParam().unit));
+            cuts.push_back(Measure(Output(at), first, second, OnRig() ? GetParam().unit : cutrig::Unit));
+            ++cutsDone;
             return true;
         });
     }
@@ -534,6 +585,7 @@ protected:
 
     FRECT first, second;
     size_t at = 0;
+    int cutsDone = 0;
 
 public:
     // Every cut of a pair laid over each other cuts it as its first cut did: the piece laid later
@@ -543,16 +595,21 @@ public:
     void CutsOfThePair()
     {
         const PairRow& row = GetParam();
-        if (row.rig) {
+        if (row.rig || row.chooseRigLater) {
             if (!cutrig::RigOn("COM7"))
                 GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-            cutrig::DefineFileDevice("", row.model, 7);
+            if (row.rig)
+                cutrig::DefineFileDevice("", row.model, 7);
+            else
+                DefineRigAsSecondDevice(row.model);
         }
         TwoPieces run(parent, row.segments);
         d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
         std::vector<Sent> cuts;
         LayThePair();
         F9();
+        if (row.chooseRigLater)
+            ChooseDevice(1);
         WaitDialog();
         Cut(cuts, false);
         for (Again a : row.road) {
@@ -560,6 +617,8 @@ public:
                 ExitAnswering(IDC_CLEAR_NO);
                 F9();
                 Answer("Sarvel Nesting", 59999, IDYES);
+                if (row.chooseRigLater)
+                    ChooseDevice(2);
                 WaitDialog();
                 Cut(cuts, false);
             } else {

@@ -244,3 +244,39 @@ TEST_F(CutAgain, APieceThatStaysAfterBadPiecesIsCutWholeWhenTheOtherLeft)
     const float w = std::abs(strip.right - strip.left), h = std::abs(strip.top - strip.bottom);
     EXPECT_GT(again.stripEdge, 2 * (w + h) - 100) << "the strip is cut round a piece that is gone\n" << again.hpgl;
 }
+
+// Stop after one piece of the pair is counted cut, Exit and Re-nest, F9: the piece counted cut is
+// left out, and what the two runs sent together cuts the pair as one cut would: the piece laid
+// later whole, the strip's knife up inside it (a cutter on the serial rig that reads slowly, so
+// that the stop comes between the two pieces).
+TEST_F(CutAgain, ReNestAfterAStopCutsTheRestOfThePairAsItsFirstCut)
+{
+    if (!cutrig::RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    cutrig::DefineFileDevice("", 0x1000, 7);
+    TwoPieces run(parent, 3000);
+    d.deadline = GetTickCount() + 180000;
+    std::string told, first, second;
+    size_t at = 0, atStart = 0;
+    int countedAtStop = -1;
+    PutThePair();
+    CutOnTheRigAndStopAfterOne(&at, &countedAtStop, &first);
+    ExitAnswering(IDC_CLEAR_NO);  // Re-nest
+    F9();
+    Answer("Sarvel Nesting", 59999, IDOK, &told);
+    WaitDialog();
+    Step([&] {
+        atStart = sv::pty::Record("COM7").size();
+        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
+        return true;
+    });
+    WaitRunDone("the run after Re-nest did not end");
+    EndOnTheRig(run, &second, &atStart);
+    EXPECT_EQ(1, countedAtStop);
+    EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", told);
+    const Sent both = Measure(first + second, strip, cap);
+    const Sent rest = Measure(second, strip, cap);
+    EXPECT_GT(both.capEdge, 9000.0) << "the piece laid later is cut whole\n" << first << "\n--\n" << second;
+    EXPECT_LT(both.stripInside, 5.0) << "the strip's knife inside the piece laid on it\n" << first << "\n--\n" << second;
+    EXPECT_GT(rest.capEdge + rest.stripEdge, 5000.0) << "the run after Re-nest cut the piece left\n" << second;
+}
