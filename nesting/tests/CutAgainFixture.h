@@ -417,6 +417,14 @@ protected:
                 return true;
             }
             ++f9Presses;
+            // The key goes to the display's active window: under load the display may not yet
+            // have given the frame back after a box closed, where the operator would click on it
+            // first. The frame is made the active window before each press.
+            if (HWND f = Frame()) {
+                if (GetForegroundWindow() != f)
+                    SetForegroundWindow(f);
+                SetFocus(f);
+            }
             KeyPress(VK_F9);
             since = GetTickCount();
             return false;
