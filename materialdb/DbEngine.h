@@ -412,6 +412,9 @@ private:
     // The counter one on, naming the record changed (0: more than one record).
     int CountChange(uint32_t rec);
     int WriteRecord(int32_t rec, const char* readAs);
+    int MergeWithStored(const std::vector<char>& old, const char* readAs);
+    int WriteJournal(const std::string& jpath, uint64_t offset, const std::vector<char>& old);
+    void TagsTakeChange(const std::vector<char>& old, int32_t rec);
     // Whether a field's bytes in two records hold the same value (numbers compared as numbers).
     static bool SameValue(const CLS_DbField& f, const char* a, const char* b);
     int WriteDeletionFlag(char flag);

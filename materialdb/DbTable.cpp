@@ -1387,6 +1387,85 @@ int CLS_DbTable::Write(int32_t rec, const char* readAs)
     return WriteRecord(rec, readAs);
 }
 
+// Under the lock, against the record as stored (`old`): the fields this station changed since
+// it read the record as `readAs`, the others as they are now.
+int CLS_DbTable::MergeWithStored(const std::vector<char>& old, const char* readAs)
+{
+    std::vector<char> merged(old);
+    const bool deleted = old[0] == '*' && readAs[0] != '*';
+    bool clash = false;
+    for (const auto& f : m_fields) {
+        if (SameValue(*f, m_record.data(), readAs))
+            continue;  // not changed here: what is stored stays
+        if (!SameValue(*f, old.data(), readAs) && !SameValue(*f, old.data(), m_record.data()))
+            clash = true;  // changed here and elsewhere, each its own way
+        memcpy(merged.data() + f->m_offset, m_record.data() + f->m_offset, size_t(f->m_width));
+    }
+    if (deleted)
+        return Fail(DB_ERR_DELETED);
+    if (clash)
+        return Fail(DB_ERR_CHANGED);
+    memcpy(m_record.data(), merged.data(), m_recordLength);
+    return 0;
+}
+
+// The journal of a record's rewrite, flushed: the record as found and as it will be, and the
+// change counter.
+int CLS_DbTable::WriteJournal(const std::string& jpath, uint64_t offset, const std::vector<char>& old)
+{
+    const uint32_t n = m_recordLength;
+    std::vector<char> j(20 + 2 * size_t(n));
+    Put32(j.data(), kJournalMagic2);
+    Put32(j.data() + 4, uint32_t(offset));
+    Put32(j.data() + 8, n);
+    Put32(j.data() + 12, m_changes);
+    memcpy(j.data() + 16, old.data(), n);
+    memcpy(j.data() + 16 + n, m_record.data(), n);
+    Put32(j.data() + 16 + 2 * n, Checksum(j.data(), 16 + 2 * size_t(n)));
+    HANDLE h = ::CreateFileA(jpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_WRITE);
+    DWORD put = 0;
+    int rc = 0;
+    if (!WriteFile(h, j.data(), DWORD(j.size()), &put, nullptr) || put != j.size() || !FlushFileBuffers(h))
+        rc = Fail(DB_ERR_WRITE);
+    CloseHandle(h);
+    return rc;
+}
+
+// A tag that holds every change so far takes the record written (`old` before) at once, and
+// only where its key moved; the others take it with the changes before it, when they are asked.
+void CLS_DbTable::TagsTakeChange(const std::vector<char>& old, int32_t rec)
+{
+    const uint64_t end = PendingEnd();
+    bool behind = false;
+    for (auto& t : m_index->m_tags) {
+        if (t->m_stale || t->m_seen != end) {
+            behind = true;
+            continue;
+        }
+        std::vector<char> a(size_t(t->m_keyLength)), b(size_t(t->m_keyLength));
+        t->MakeKey(old.data(), a.data());
+        t->MakeKey(m_record.data(), b.data());
+        if (a != b) {
+            t->Change(m_record.data(), uint32_t(rec));
+            m_index->m_dirty = true;
+        }
+    }
+    if (!behind)
+        return;
+    std::vector<CLS_DbTag*> current;
+    for (auto& t : m_index->m_tags)
+        if (!t->m_stale && t->m_seen == end)
+            current.push_back(t.get());
+    const std::pair<const char*, uint32_t> one(m_record.data(), uint32_t(rec));
+    Queue(&one, 1);
+    for (CLS_DbTag* t : current)
+        if (!t->m_stale)
+            t->m_seen = PendingEnd();
+    m_index->m_dirty = true;
+}
+
 int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
 {
     if (m_file == INVALID_HANDLE_VALUE)
@@ -1406,52 +1485,14 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
     int rc = SettleJournal(rec);
     if (rc == 0)
         rc = ReadAt(offset, old.data(), m_recordLength);
-    if (rc == 0 && readAs) {
-        // Under the lock, against the record as stored: the fields this station changed, the
-        // others as they are now.
-        std::vector<char> merged(old);
-        const bool deleted = old[0] == '*' && readAs[0] != '*';
-        bool clash = false;
-        for (const auto& f : m_fields) {
-            if (SameValue(*f, m_record.data(), readAs))
-                continue;  // not changed here: what is stored stays
-            if (!SameValue(*f, old.data(), readAs) && !SameValue(*f, old.data(), m_record.data()))
-                clash = true;  // changed here and elsewhere, each its own way
-            memcpy(merged.data() + f->m_offset, m_record.data() + f->m_offset, size_t(f->m_width));
-        }
-        if (deleted)
-            rc = Fail(DB_ERR_DELETED);
-        else if (clash)
-            rc = Fail(DB_ERR_CHANGED);
-        else
-            memcpy(m_record.data(), merged.data(), m_recordLength);
-    }
+    if (rc == 0 && readAs)
+        rc = MergeWithStored(old, readAs);
     // The new bytes go to a flushed journal first, so a stop in the middle of the table's
     // write is repaired by the next open; with them the record as found and the change
     // counter, by which a later open or commit tells whether the record changed since.
     const std::string jpath = JournalPath();
-    if (rc == 0) {
-        const uint32_t n = m_recordLength;
-        std::vector<char> j(20 + 2 * size_t(n));
-        Put32(j.data(), kJournalMagic2);
-        Put32(j.data() + 4, uint32_t(offset));
-        Put32(j.data() + 8, n);
-        Put32(j.data() + 12, m_changes);
-        memcpy(j.data() + 16, old.data(), n);
-        memcpy(j.data() + 16 + n, m_record.data(), n);
-        Put32(j.data() + 16 + 2 * n, Checksum(j.data(), 16 + 2 * size_t(n)));
-        HANDLE h = ::CreateFileA(jpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        DWORD put = 0;
-        if (h == INVALID_HANDLE_VALUE)
-            rc = Fail(DB_ERR_WRITE);
-        else {
-            if (!WriteFile(h, j.data(), DWORD(j.size()), &put, nullptr) || put != j.size() ||
-                !FlushFileBuffers(h))
-                rc = Fail(DB_ERR_WRITE);
-            CloseHandle(h);
-        }
-    }
+    if (rc == 0)
+        rc = WriteJournal(jpath, offset, old);
     if (rc == 0)
         rc = WriteAt(offset, m_record.data(), m_recordLength);
     if (rc == 0)
@@ -1460,37 +1501,8 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
         rc = Fail(DB_ERR_WRITE);
     if (rc == 0)
         DeleteFileA(jpath.c_str());
-    if (rc == 0 && m_index) {
-        // A tag that holds every change so far takes this one at once, and only where its key
-        // moved; the others take it with the changes before it, when they are asked.
-        const uint64_t end = PendingEnd();
-        bool behind = false;
-        for (auto& t : m_index->m_tags) {
-            if (t->m_stale || t->m_seen != end) {
-                behind = true;
-                continue;
-            }
-            std::vector<char> a(size_t(t->m_keyLength)), b(size_t(t->m_keyLength));
-            t->MakeKey(old.data(), a.data());
-            t->MakeKey(m_record.data(), b.data());
-            if (a != b) {
-                t->Change(m_record.data(), uint32_t(rec));
-                m_index->m_dirty = true;
-            }
-        }
-        if (behind) {
-            std::vector<CLS_DbTag*> current;
-            for (auto& t : m_index->m_tags)
-                if (!t->m_stale && t->m_seen == end)
-                    current.push_back(t.get());
-            const std::pair<const char*, uint32_t> one(m_record.data(), uint32_t(rec));
-            Queue(&one, 1);
-            for (CLS_DbTag* t : current)
-                if (!t->m_stale)
-                    t->m_seen = PendingEnd();
-            m_index->m_dirty = true;
-        }
-    }
+    if (rc == 0 && m_index)
+        TagsTakeChange(old, rec);
     DropCache();
     Unlock();
     if (rc == 0) {
