@@ -183,6 +183,7 @@ private:
     std::vector<char> m_batchKeys;
     std::vector<uint32_t> m_batchRecs;
     std::vector<BatchKey> m_batchOrder;
+    std::vector<BatchKey> m_batchSpare;
     std::vector<uint32_t> m_batchAt;
     std::vector<size_t> m_batchGone;
     std::vector<size_t> m_batchPlaces;

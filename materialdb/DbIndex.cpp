@@ -525,6 +525,7 @@ void CLS_DbTag::Prepare()
     lay(m_batchKeys, batch * kl);
     lay(m_batchRecs, batch);
     lay(m_batchOrder, batch);
+    lay(m_batchSpare, batch);
     lay(m_batchAt, batch);
     lay(m_batchPlaces, std::max(batch, recent));
     lay(m_batchGone, batch);
@@ -615,17 +616,51 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
             const char* k = keys.data() + i * kl;
             order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
         }
-        // In order of the first sixteen bytes; keys alike in them by the whole key, in the same
-        // sort.
+        // In order of the first sixteen bytes, a byte at a time from the last (a comparison
+        // sort's branches go either way at random, and right after another station's turn the
+        // processor has no history of them); keys alike in them then by the whole key.
+        std::vector<BatchKey>& spare = m_batchSpare;
+        spare.resize(fresh);
+        BatchKey* from = order.data();
+        BatchKey* to = spare.data();
+        // Only the bytes in which the keys differ (most share the class's name, and blanks).
+        uint64_t firstBits = 0, secondBits = 0;
+        for (size_t i = 1; i < fresh; ++i) {
+            firstBits |= order[i].first ^ order[0].first;
+            secondBits |= order[i].second ^ order[0].second;
+        }
+        for (int pass = 0; pass < 16; ++pass) {
+            uint64_t BatchKey::*const half = pass < 8 ? &BatchKey::second : &BatchKey::first;
+            const int shift = (pass % 8) * 8;
+            if ((((pass < 8 ? secondBits : firstBits) >> shift) & 0xFF) == 0)
+                continue;
+            uint32_t place[256] = {};
+            for (size_t i = 0; i < fresh; ++i)
+                ++place[(from[i].*half >> shift) & 0xFF];
+            for (uint32_t d = 0, sum = 0; d < 256; ++d) {
+                const uint32_t n = place[d];
+                place[d] = sum;
+                sum += n;
+            }
+            for (size_t i = 0; i < fresh; ++i)
+                to[place[(from[i].*half >> shift) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != order.data())
+            std::copy(from, from + fresh, order.data());
         const char* const made = keys.data();
         const uint32_t* const of = recs.data();
-        std::sort(order.begin(), order.end(), [made, of, kl](const BatchKey& a, const BatchKey& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            if (a.second != b.second)
-                return a.second < b.second;
+        auto byWholeKey = [made, of, kl](const BatchKey& a, const BatchKey& b) {
             return CompareEntries(made + size_t(a.at) * kl, of[a.at], made + size_t(b.at) * kl, of[b.at], kl) < 0;
-        });
+        };
+        for (size_t i = 0; i + 1 < fresh;) {
+            size_t end = i + 1;
+            while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+                ++end;
+            if (end - i > 1)
+                std::sort(order.begin() + long(i), order.begin() + long(end), byWholeKey);
+            i = end;
+        }
         for (size_t i = 0; i < fresh; ++i)
             at[i] = order[i].at;
     }
