@@ -165,9 +165,16 @@ private:
     std::vector<uint64_t> m_masked;  // a bit per record number
     std::vector<char> m_looseKeys;
     std::vector<uint32_t> m_looseRecs;
+    // The recent keys stand in a few runs one after the other, each in order and no record in
+    // two of them: a batch of changes comes in as a run of its own (or joins the last run when
+    // one of the two is small), and the runs go among the loose keys together once there are
+    // more than kRuns of them or more than so many keys.
     std::vector<char> m_recentKeys;
     std::vector<uint32_t> m_recentRecs;
+    std::vector<uint32_t> m_runEnds;     // where each run ends
     std::vector<uint64_t> m_recentMask;  // a bit per record number with a recent key
+    static constexpr size_t kRuns = 4;
+    size_t RunBegin(size_t run) const { return run ? m_runEnds[run - 1] : 0; }
     // A batch of changes being taken in, kept for the next one.
     struct BatchKey {
         uint64_t first, second;  // the key's first sixteen bytes, as two samples
@@ -176,6 +183,7 @@ private:
     std::vector<char> m_batchKeys;
     std::vector<uint32_t> m_batchRecs;
     std::vector<BatchKey> m_batchOrder;
+    std::vector<BatchKey> m_batchSpare;
     std::vector<uint32_t> m_batchAt;
     std::vector<size_t> m_batchGone;
     std::vector<size_t> m_batchPlaces;
@@ -185,8 +193,9 @@ private:
         enum From : uint8_t { kSorted, kLoose, kRecent, kEnd };
         size_t sorted = 0;
         size_t looseAt = 0;
-        size_t recentAt = 0;
+        uint32_t recentAt[kRuns] = {};  // in each run of recent keys, from its start
         From from = kEnd;
+        uint8_t run = 0;  // the run, when the current key is a recent one
     };
     Cursor m_cursor;
     int32_t m_pos = -1;  // 0 positioned on m_cursor, -1 not positioned
@@ -206,7 +215,11 @@ private:
     {
         return rec / 64 < m_masked.size() && (m_masked[rec / 64] >> (rec % 64) & 1);
     }
-    size_t LooseBound(const char* key, uint32_t rec, bool recent) const;
+    // The first loose key, or key of a run of recent keys, not less than `key` then `rec`.
+    size_t LooseBound(const char* key, uint32_t rec) const;
+    size_t RunBound(size_t run, const char* key, uint32_t rec) const;
+    void DropRecent(const std::vector<size_t>& places);
+    void RecentOrder(std::vector<uint32_t>& at) const;
     void Build(const char* records, uint32_t count, uint32_t recLength);
     // The table's changes this tag has taken (a place in the table's waiting changes), and
     // whether it is to be built anew from the table when next asked.

@@ -384,6 +384,9 @@ constexpr size_t kLooseMax = 1024;
 // station behind by many changes puts them in among these few, and among the loose keys only
 // once so many have gathered.
 constexpr size_t kRecentMax = 320;
+// A batch joins the last run of recent keys, rather than standing as a run of its own, when it
+// or that run holds at most this many keys.
+constexpr size_t kRunJoin = 32;
 // Room kept for the keys of one batch beyond kRecentMax: a station behind by many changes takes
 // up to this many in at once (the ring of changes beside the table holds 256).
 constexpr size_t kBatchRoom = 257;
@@ -427,12 +430,13 @@ size_t BoundFrom(const char* keys, const uint32_t* recs, size_t n, size_t from, 
     return lo;
 }
 
-// Entries in order (`keys`, `recs`) with `gone` (their places, ascending) left out and `count`
-// more put in, taken in order through `at` from `addKeys` and `addRecs`: written anew from
-// the last back in the same arrays, each stretch between two new entries moved once.
+// Entries in order (`keys`, `recs`, from `base` on: those before it stay as they are) with `gone`
+// (their places, ascending, none before `base`) left out and `count` more put in, taken in order
+// through `at` from `addKeys` and `addRecs`: written anew from the last back in the same arrays,
+// each stretch between two new entries moved once.
 void MergeRun(std::vector<char>& keys, std::vector<uint32_t>& recs, const std::vector<size_t>& gone,
               const char* addKeys, const uint32_t* addRecs, const uint32_t* at, size_t count, size_t kl,
-              std::vector<size_t>& places)
+              std::vector<size_t>& places, size_t base = 0)
 {
     size_t src = recs.size();
     if (!gone.empty()) {
@@ -448,7 +452,7 @@ void MergeRun(std::vector<char>& keys, std::vector<uint32_t>& recs, const std::v
     // The places are found forward (each new entry's place near the one before), then the
     // entries are moved from the last back.
     places.resize(count);
-    for (size_t j = 0, from = 0; j < count; ++j)
+    for (size_t j = 0, from = base; j < count; ++j)
         from = places[j] =
             BoundFrom(keys.data(), recs.data(), src, from, addKeys + size_t(at[j]) * kl, addRecs[at[j]], kl);
     size_t dst = src + count;
@@ -521,9 +525,11 @@ void CLS_DbTag::Prepare()
     lay(m_batchKeys, batch * kl);
     lay(m_batchRecs, batch);
     lay(m_batchOrder, batch);
+    lay(m_batchSpare, batch);
     lay(m_batchAt, batch);
     lay(m_batchPlaces, std::max(batch, recent));
     lay(m_batchGone, batch);
+    lay(m_runEnds, kRuns + 1);
     lay(m_masked, m_recs.size() / 64 + 1);
     lay(m_recentMask, m_recs.size() / 64 + 1);
 }
@@ -531,9 +537,10 @@ void CLS_DbTag::Prepare()
 // Records changed or added, in one batch: each record's entry in the sorted keys is passed over
 // from here on, and its key as it is now goes among the recent keys, in place of one it had
 // there (a loose key of the record is passed over from then on). The new keys are put in order
-// among themselves, then merged in one pass with the recent keys, which are few; once more than
-// kRecentMax have gathered, they go among the loose keys the same way. Loose and recent keys
-// are kept in order one after the other, so that a merge reads them as one stretch of memory.
+// among themselves and stand as a run of their own after the recent keys' runs, or are merged
+// in one pass into the last run when it or the batch is small; once there are more than kRuns
+// runs or kRecentMax recent keys, they go among the loose keys together. Loose and recent keys
+// are kept one after the other, so that a merge reads them as one stretch of memory.
 void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size_t count)
 {
     if (count == 0)
@@ -560,15 +567,21 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
     recs.clear();
     gone.clear();
     const size_t recent = m_recentRecs.size();
-    // The recent keys (and the loose ones, when the batch will take them there) are read again
-    // soon: fetched a few lines with each change, while the keys are made and put in order. A
-    // few changes read only a few of them (their places, then one move of those after them).
+    const size_t runs = m_runEnds.size();
+    const size_t lastBegin = runs ? RunBegin(runs - 1) : 0;
+    // Whether the batch joins the last run, and whether the recent keys then go among the loose
+    // ones (as the batch's size tells before its changes of one record are counted once).
+    const bool join = runs > 0 && std::min(count, recent - lastBegin) <= kRunJoin;
+    const bool settle = recent + count > kRecentMax || (!join && runs + 1 > kRuns);
+    // What the batch is merged with is read again soon: fetched a few lines with each change,
+    // while the keys are made and put in order. A few changes read only a few of them.
     Fetch ahead;
-    if (count >= kFetchFrom) {
-        ahead.Add(m_recentKeys.data(), recent * kl);
-        ahead.Add(m_recentRecs.data(), recent * sizeof(uint32_t));
+    if (count >= kFetchFrom && join && !settle) {
+        ahead.Add(m_recentKeys.data() + lastBegin * kl, (recent - lastBegin) * kl);
+        ahead.Add(m_recentRecs.data() + lastBegin, (recent - lastBegin) * sizeof(uint32_t));
     }
-    if (count >= kFetchFrom && recent + count > kRecentMax) {
+    if (count >= kFetchFrom && settle) {
+        ahead.Add(m_recentKeys.data(), recent * kl);
         ahead.Add(m_looseKeys.data(), m_looseKeys.size());
         ahead.Add(m_looseRecs.data(), m_looseRecs.size() * sizeof(uint32_t));
     }
@@ -603,25 +616,130 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
             const char* k = keys.data() + i * kl;
             order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
         }
-        // In order of the first sixteen bytes; keys alike in them by the whole key, in the same
-        // sort.
+        // In order of the first sixteen bytes, a byte at a time from the last (a comparison
+        // sort's branches go either way at random, and right after another station's turn the
+        // processor has no history of them); keys alike in them then by the whole key.
+        std::vector<BatchKey>& spare = m_batchSpare;
+        spare.resize(fresh);
+        BatchKey* from = order.data();
+        BatchKey* to = spare.data();
+        // Only the bytes in which the keys differ (most share the class's name, and blanks).
+        uint64_t firstBits = 0, secondBits = 0;
+        for (size_t i = 1; i < fresh; ++i) {
+            firstBits |= order[i].first ^ order[0].first;
+            secondBits |= order[i].second ^ order[0].second;
+        }
+        for (int pass = 0; pass < 16; ++pass) {
+            uint64_t BatchKey::*const half = pass < 8 ? &BatchKey::second : &BatchKey::first;
+            const int shift = (pass % 8) * 8;
+            if ((((pass < 8 ? secondBits : firstBits) >> shift) & 0xFF) == 0)
+                continue;
+            uint32_t place[256] = {};
+            for (size_t i = 0; i < fresh; ++i)
+                ++place[(from[i].*half >> shift) & 0xFF];
+            for (uint32_t d = 0, sum = 0; d < 256; ++d) {
+                const uint32_t n = place[d];
+                place[d] = sum;
+                sum += n;
+            }
+            for (size_t i = 0; i < fresh; ++i)
+                to[place[(from[i].*half >> shift) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != order.data())
+            std::copy(from, from + fresh, order.data());
         const char* const made = keys.data();
         const uint32_t* const of = recs.data();
-        std::sort(order.begin(), order.end(), [made, of, kl](const BatchKey& a, const BatchKey& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            if (a.second != b.second)
-                return a.second < b.second;
+        auto byWholeKey = [made, of, kl](const BatchKey& a, const BatchKey& b) {
             return CompareEntries(made + size_t(a.at) * kl, of[a.at], made + size_t(b.at) * kl, of[b.at], kl) < 0;
-        });
+        };
+        for (size_t i = 0; i + 1 < fresh;) {
+            size_t end = i + 1;
+            while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+                ++end;
+            if (end - i > 1)
+                std::sort(order.begin() + long(i), order.begin() + long(end), byWholeKey);
+            i = end;
+        }
         for (size_t i = 0; i < fresh; ++i)
             at[i] = order[i].at;
     }
-    std::sort(gone.begin(), gone.end());
-    MergeRun(m_recentKeys, m_recentRecs, gone, keys.data(), recs.data(), at.data(), fresh, kl, m_batchPlaces);
+    if (!gone.empty()) {
+        std::sort(gone.begin(), gone.end());
+        DropRecent(gone);
+    }
+    if (join && !m_runEnds.empty()) {
+        const size_t begin = RunBegin(m_runEnds.size() - 1);
+        MergeRun(m_recentKeys, m_recentRecs, {}, keys.data(), recs.data(), at.data(), fresh, kl, m_batchPlaces,
+                 begin);
+        m_runEnds.back() = uint32_t(m_recentRecs.size());
+    } else {
+        const size_t base = m_recentRecs.size();
+        m_recentKeys.resize((base + fresh) * kl);
+        m_recentRecs.resize(base + fresh);
+        char* to = m_recentKeys.data() + base * kl;
+        for (size_t i = 0; i < fresh; ++i) {
+            memcpy(to + i * kl, keys.data() + size_t(at[i]) * kl, kl);
+            m_recentRecs[base + i] = recs[at[i]];
+        }
+        m_runEnds.push_back(uint32_t(base + fresh));
+    }
     m_pos = -1;
-    if (m_recentRecs.size() > kRecentMax)
+    if (m_recentRecs.size() > kRecentMax || m_runEnds.size() > kRuns)
         SettleRecent();
+}
+
+// The recent keys at these places (ascending) left out, each run ending as many places earlier
+// as it lost keys; a run left empty goes.
+void CLS_DbTag::DropRecent(const std::vector<size_t>& places)
+{
+    const size_t kl = size_t(m_keyLength);
+    size_t to = places[0];
+    for (size_t g = 0; g < places.size(); ++g) {
+        const size_t from = places[g] + 1, end = g + 1 < places.size() ? places[g + 1] : m_recentRecs.size();
+        memmove(m_recentKeys.data() + to * kl, m_recentKeys.data() + from * kl, (end - from) * kl);
+        memmove(m_recentRecs.data() + to, m_recentRecs.data() + from, (end - from) * sizeof(uint32_t));
+        to += end - from;
+    }
+    m_recentKeys.resize(to * kl);
+    m_recentRecs.resize(to);
+    size_t g = 0, kept = 0;
+    for (size_t r = 0; r < m_runEnds.size(); ++r) {
+        const size_t end = m_runEnds[r];
+        while (g < places.size() && places[g] < end)
+            ++g;
+        const uint32_t now = uint32_t(end - g);
+        if (now > (kept ? m_runEnds[kept - 1] : 0))
+            m_runEnds[kept++] = now;
+    }
+    m_runEnds.resize(kept);
+}
+
+// The places of the recent keys in the order of all their runs together.
+void CLS_DbTag::RecentOrder(std::vector<uint32_t>& at) const
+{
+    const size_t kl = size_t(m_keyLength);
+    const size_t runs = m_runEnds.size();
+    at.resize(m_recentRecs.size());
+    if (runs == 1) {
+        std::iota(at.begin(), at.end(), 0u);
+        return;
+    }
+    uint32_t next[kRuns + 1];
+    for (size_t r = 0; r < runs; ++r)
+        next[r] = uint32_t(RunBegin(r));
+    for (size_t i = 0; i < at.size(); ++i) {
+        size_t best = runs;
+        for (size_t r = 0; r < runs; ++r) {
+            if (next[r] == m_runEnds[r])
+                continue;
+            if (best == runs || CompareEntries(m_recentKeys.data() + size_t(next[r]) * kl, m_recentRecs[next[r]],
+                                               m_recentKeys.data() + size_t(next[best]) * kl,
+                                               m_recentRecs[next[best]], kl) < 0)
+                best = r;
+        }
+        at[i] = next[best]++;
+    }
 }
 
 // The recent keys put among the loose ones, the loose keys of their records left out.
@@ -634,14 +752,14 @@ void CLS_DbTag::SettleRecent()
         if (HasBit(m_recentMask, m_looseRecs[i]))
             gone.push_back(i);
     std::vector<uint32_t>& at = m_batchAt;
-    at.resize(m_recentRecs.size());
-    std::iota(at.begin(), at.end(), 0u);
+    RecentOrder(at);
     MergeRun(m_looseKeys, m_looseRecs, gone, m_recentKeys.data(), m_recentRecs.data(), at.data(), at.size(), kl,
              m_batchPlaces);
     for (const uint32_t rec : m_recentRecs)
         m_recentMask[rec / 64] &= ~(uint64_t(1) << (rec % 64));
     m_recentKeys.clear();
     m_recentRecs.clear();
+    m_runEnds.clear();
     m_pos = -1;
     if (m_looseRecs.size() > kLooseMax)
         Merge();
@@ -653,14 +771,11 @@ void CLS_DbTag::Change(const char* record, uint32_t rec)
     ChangeMany(&one, 1);
 }
 
-// The first loose key (`recent` false) or recent key not less than `key` (then record number
-// `rec`).
-size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec, bool recent) const
+namespace {
+// The first of the entries from `lo` to `hi` not less than `key` then `rec`.
+size_t EntryBound(const std::vector<char>& keys, const std::vector<uint32_t>& recs, size_t lo, size_t hi,
+                  const char* key, uint32_t rec, size_t kl)
 {
-    const size_t kl = size_t(m_keyLength);
-    const std::vector<char>& keys = recent ? m_recentKeys : m_looseKeys;
-    const std::vector<uint32_t>& recs = recent ? m_recentRecs : m_looseRecs;
-    size_t lo = 0, hi = recs.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
         if (CompareEntries(keys.data() + mid * kl, recs[mid], key, rec, kl) < 0)
@@ -669,6 +784,19 @@ size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec, bool recent) const
             hi = mid;
     }
     return lo;
+}
+}  // namespace
+
+size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec) const
+{
+    return EntryBound(m_looseKeys, m_looseRecs, 0, m_looseRecs.size(), key, rec, size_t(m_keyLength));
+}
+
+// From the run's start.
+size_t CLS_DbTag::RunBound(size_t run, const char* key, uint32_t rec) const
+{
+    const size_t begin = RunBegin(run);
+    return EntryBound(m_recentKeys, m_recentRecs, begin, m_runEnds[run], key, rec, size_t(m_keyLength)) - begin;
 }
 
 // The loose keys merged into the sorted ones, the entries passed over left out.
@@ -699,6 +827,7 @@ void CLS_DbTag::ClearLoose()
     m_looseRecs.clear();
     m_recentKeys.clear();
     m_recentRecs.clear();
+    m_runEnds.clear();
     m_recentMask.clear();
     m_masked.clear();
 }
@@ -791,10 +920,17 @@ void CLS_DbTag::Settle(Cursor& c) const
             c.from = Cursor::kLoose;
         }
     }
-    if (c.recentAt < m_recentRecs.size()) {
-        const char* k = m_recentKeys.data() + c.recentAt * kl;
-        if (!key || CompareEntries(k, m_recentRecs[c.recentAt], key, rec, kl) < 0)
-            c.from = Cursor::kRecent;
+    for (size_t r = 0; r < m_runEnds.size(); ++r) {
+        const size_t at = RunBegin(r) + c.recentAt[r];
+        if (at < m_runEnds[r]) {
+            const char* k = m_recentKeys.data() + at * kl;
+            if (!key || CompareEntries(k, m_recentRecs[at], key, rec, kl) < 0) {
+                key = k;
+                rec = m_recentRecs[at];
+                c.from = Cursor::kRecent;
+                c.run = uint8_t(r);
+            }
+        }
     }
 }
 
@@ -817,7 +953,7 @@ const char* CLS_DbTag::KeyAt(const Cursor& c) const
     case Cursor::kLoose:
         return m_looseKeys.data() + c.looseAt * kl;
     case Cursor::kRecent:
-        return m_recentKeys.data() + c.recentAt * kl;
+        return m_recentKeys.data() + (RunBegin(c.run) + c.recentAt[c.run]) * kl;
     default:
         return m_keys.data() + c.sorted * kl;
     }
@@ -829,7 +965,7 @@ uint32_t CLS_DbTag::RecAt(const Cursor& c) const
     case Cursor::kLoose:
         return m_looseRecs[c.looseAt];
     case Cursor::kRecent:
-        return m_recentRecs[c.recentAt];
+        return m_recentRecs[RunBegin(c.run) + c.recentAt[c.run]];
     default:
         return m_recs[c.sorted];
     }
@@ -842,7 +978,7 @@ void CLS_DbTag::Advance(Cursor& c) const
         ++c.looseAt;
         break;
     case Cursor::kRecent:
-        ++c.recentAt;
+        ++c.recentAt[c.run];
         break;
     case Cursor::kSorted:
         ++c.sorted;
@@ -920,8 +1056,9 @@ int CLS_DbTag::Seek(const char* key, size_t length)
     memcpy(k, key, std::min(length, kl));
     Cursor c;
     c.sorted = LowerBound(k, 0);
-    c.looseAt = LooseBound(k, 0, false);
-    c.recentAt = LooseBound(k, 0, true);
+    c.looseAt = LooseBound(k, 0);
+    for (size_t r = 0; r < m_runEnds.size(); ++r)
+        c.recentAt[r] = uint32_t(RunBound(r, k, 0));
     Settle(c);
     if (AtEnd(c)) {
         m_pos = -1;

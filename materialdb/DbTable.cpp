@@ -157,9 +157,10 @@ uint32_t Checksum(const char* data, size_t size)
 }
 
 // The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
-// many slots). The runs are kept in whole-number registers: the compiler's vector form has no
-// 64-bit multiply and chains shifts and adds in its place, twice as slow.
-uint32_t SlotSum(const char* data, size_t size)
+// many slots), then the bytes past the last whole 32 one at a time. The runs are kept in
+// whole-number registers: the compiler's vector form has no 64-bit multiply and chains shifts
+// and adds in its place, twice as slow. This is the sum before those last bytes.
+uint64_t SlotRuns(const char* data, size_t size)
 {
     uint64_t h0 = 14695981039346656037ull, h1 = 1099511628211ull, h2 = 0x9E3779B97F4A7C15ull,
              h3 = 0xC2B2AE3D27D4EB4Full;
@@ -170,17 +171,48 @@ uint32_t SlotSum(const char* data, size_t size)
         h ^= h >> 29;
         asm("" : "+r"(h));  // not gathered into vector registers
     };
-    size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
+    for (size_t i = 0; i + 32 <= size; i += 32) {
         step(h0, data + i);
         step(h1, data + i + 8);
         step(h2, data + i + 16);
         step(h3, data + i + 24);
     }
-    uint64_t all = h0 ^ (h1 * 31) ^ (h2 * 1031) ^ (h3 * 65537);
-    for (; i < size; ++i)
+    return h0 ^ (h1 * 31) ^ (h2 * 1031) ^ (h3 * 65537);
+}
+
+uint32_t SlotSum(const char* data, size_t size)
+{
+    uint64_t all = SlotRuns(data, size);
+    for (size_t i = size / 32 * 32; i < size; ++i)
         all = (all ^ uint8_t(data[i])) * 1099511628211ull;
     return uint32_t(all ^ (all >> 32));
+}
+
+// The sums of `n` slots `stride` bytes apart, each as SlotSum of its first `size` bytes. The
+// bytes past the last whole 32 go into each sum one at a time, a multiply waiting for the one
+// before: those of four slots are taken side by side.
+void SlotSums(const char* data, size_t stride, size_t size, size_t n, uint32_t* out)
+{
+    const size_t tail = size / 32 * 32;
+    size_t s = 0;
+    for (; s + 4 <= n; s += 4) {
+        const char* p = data + s * stride;
+        uint64_t a0 = SlotRuns(p, size), a1 = SlotRuns(p + stride, size), a2 = SlotRuns(p + 2 * stride, size),
+                 a3 = SlotRuns(p + 3 * stride, size);
+        for (size_t i = tail; i < size; ++i) {
+            a0 = (a0 ^ uint8_t(p[i])) * 1099511628211ull;
+            a1 = (a1 ^ uint8_t(p[stride + i])) * 1099511628211ull;
+            a2 = (a2 ^ uint8_t(p[2 * stride + i])) * 1099511628211ull;
+            a3 = (a3 ^ uint8_t(p[3 * stride + i])) * 1099511628211ull;
+            asm("" : "+r"(a0), "+r"(a1), "+r"(a2), "+r"(a3));  // four chains in whole-number registers
+        }
+        out[s] = uint32_t(a0 ^ (a0 >> 32));
+        out[s + 1] = uint32_t(a1 ^ (a1 >> 32));
+        out[s + 2] = uint32_t(a2 ^ (a2 >> 32));
+        out[s + 3] = uint32_t(a3 ^ (a3 >> 32));
+    }
+    for (; s < n; ++s)
+        out[s] = SlotSum(data + s * stride, size);
 }
 
 }  // namespace
@@ -992,10 +1024,13 @@ bool CLS_DbTable::ApplyLog(const char* head)
     bool ok = ReadLog(uint64_t(first) * slot, ring, uint32_t(run * slot)) == 0;
     if (ok && behind > run)
         ok = ReadLog(0, ring + run * slot, uint32_t((behind - run) * slot)) == 0;
+    uint32_t sums[kLogSlots];
+    if (ok)
+        SlotSums(ring, slot, slot - 4, behind, sums);
     for (uint32_t i = 0; ok && i < behind; ++i) {
         const char* e = ring + i * slot;
         ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
-             Get32(e + 12) == m_recordLength && SlotSum(e, slot - 4) == Get32(e + slot - 4);
+             Get32(e + 12) == m_recordLength && sums[i] == Get32(e + slot - 4);
     }
     ok = ok && Get32(ring + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
     if (ok) {

@@ -969,16 +969,59 @@ TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
 // last change is still apart, in the same batch or in an earlier one. After every batch B's
 // walk of its tags is what a station opening the table builds, and a look-up of a changed key
 // lands on its record.
+// Two stations, A and B, on a new indexed table of `n` records (see MakeIndexedTable) in the
+// test folder `name`.
+struct TwoStations {
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = nullptr;
+    CLS_DbTable* b = nullptr;
+    std::string path, cdx;
+    void Open(const std::string& name, int32_t n, const std::function<std::string(int32_t)>& group)
+    {
+        const std::string dir = TestDir(name);
+        path = dir + "\\T.DBF";
+        cdx = dir + "\\T.CDX";
+        ASSERT_NO_FATAL_FAILURE(MakeIndexedTable(path, cdx, n, group));
+        a = ca.OpenTable(path.c_str());
+        b = cb.OpenTable(path.c_str());
+        ASSERT_TRUE(a && b && a->OpenIndex(cdx.c_str()) && b->OpenIndex(cdx.c_str()));
+    }
+};
+
+// Station `b`'s tags walk as a station opening the table now builds them, and each of the
+// `changed` records is found in "NAMES" by its key as the record stands.
+void ExpectTagsAsTheTableStands(const TwoStations& on, const std::vector<int32_t>& changed)
+{
+    CLS_DbTable* b = on.b;
+    CLS_DbContext fresh;
+    CLS_DbTable* f = fresh.OpenTable(on.path.c_str());
+    ASSERT_TRUE(f && f->OpenIndex(on.cdx.c_str()));
+    for (const char* tag : {"NAMES", "GROUPS"})
+        ASSERT_EQ(Walk(f->Tag(tag)), Walk(b->Tag(tag))) << tag;
+    CLS_DbTag* names = b->Tag("NAMES");
+    for (const int32_t rec : changed) {
+        ASSERT_EQ(0, f->Go(rec));
+        std::string k = std::string(f->Field("GROUP")->Str()) + f->Field("NAME")->Str();
+        DbUpper(&k[0], k.size());
+        ASSERT_EQ(0, names->Seek(k.c_str(), k.size()));
+        // The first of equal keys may be another record of the same name.
+        bool found = false;
+        for (int steps = 0; !found && steps < f->RecordCount(); ++steps) {
+            found = names->RecNo() == rec;
+            if (found || Trim(names->Key()) != Trim(k) || names->Skip(1) != 1)
+                break;
+        }
+        EXPECT_TRUE(found) << "record " << rec;
+    }
+}
+
 TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
 {
-    const std::string dir = TestDir("batches");
-    const std::string path = dir + "\\B.DBF", cdx = dir + "\\B.CDX";
     const int32_t n = 1500;
-    ASSERT_NO_FATAL_FAILURE(MakeIndexedTable(path, cdx, n, [](int32_t i) { return i % 7 ? "hide" : "sole"; }));
-    CLS_DbContext ca, cb;
-    CLS_DbTable* a = ca.OpenTable(path.c_str());
-    CLS_DbTable* b = cb.OpenTable(path.c_str());
-    ASSERT_TRUE(a && b && a->OpenIndex(cdx.c_str()) && b->OpenIndex(cdx.c_str()));
+    TwoStations on;
+    ASSERT_NO_FATAL_FAILURE(on.Open("batches", n, [](int32_t i) { return i % 7 ? "hide" : "sole"; }));
+    CLS_DbTable* a = on.a;
+    CLS_DbTable* b = on.b;
     unsigned seed = 5;
     int round = 0;
     // Batch sizes: single changes, small and large batches, up to the ring's 256.
@@ -1003,24 +1046,75 @@ TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
         CLS_DbTag* names = b->Tag("NAMES");
         ASSERT_EQ(0, names->Seek(key.c_str(), key.size()));
         EXPECT_EQ(changed.back(), names->RecNo());
-        CLS_DbContext fresh;
-        CLS_DbTable* f = fresh.OpenTable(path.c_str());
-        ASSERT_TRUE(f && f->OpenIndex(cdx.c_str()));
-        for (const char* tag : {"NAMES", "GROUPS"})
-            ASSERT_EQ(Walk(f->Tag(tag)), Walk(b->Tag(tag))) << tag;
-        for (const int32_t rec : changed) {
-            ASSERT_EQ(0, f->Go(rec));
-            std::string k = std::string(f->Field("GROUP")->Str()) + f->Field("NAME")->Str();
-            DbUpper(&k[0], k.size());
-            ASSERT_EQ(0, names->Seek(k.c_str(), k.size()));
-            // The first of equal keys may be another record of the same name.
-            bool found = false;
-            for (int steps = 0; !found && steps < n; ++steps) {
-                found = names->RecNo() == rec;
-                if (found || Trim(names->Key()) != Trim(k) || names->Skip(1) != 1)
-                    break;
+        ASSERT_NO_FATAL_FAILURE(ExpectTagsAsTheTableStands(on, changed));
+    }
+}
+
+// Station B takes A's batches of changes while its recent keys stand in several runs: batches
+// that stand as runs of their own, small ones that join the last run, the runs' bound reached
+// (they go among the loose keys together, and those among the sorted ones), records of an
+// earlier run changed again, deleted, recalled, and records added. After every batch each
+// changed record is found by its key as it is now, and both tags walk as a station that opens
+// the table now builds them.
+TEST(DbEngine, ChangesInSeveralRunsOfRecentKeysKeepTheTagsOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"runs up to their bound, then more", {40, 50, 60, 70, 40, 45, 36}},
+        {"small batches joining the last run", {100, 1, 2, 100, 5, 33, 34, 3}},
+        {"past the most recent keys, again and again", {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t n = 1200;
+        TwoStations on;
+        ASSERT_NO_FATAL_FAILURE(
+            on.Open("runs" + std::to_string(++number), n, [](int32_t i) { return i % 5 ? "hide" : "sole"; }));
+        CLS_DbTable* a = on.a;
+        CLS_DbTable* b = on.b;
+        CLS_DbTag* names = b->Tag("NAMES");
+        ASSERT_EQ(0, names->Top());
+        std::vector<std::vector<int32_t>> batches;  // the records each earlier batch changed
+        unsigned seed = 11;
+        int round = 0;
+        for (const int size : c.sizes) {
+            SCOPED_TRACE("a batch of " + std::to_string(size) + ", round " + std::to_string(round));
+            std::vector<int32_t> changed;
+            for (int w = 0; w < size; ++w, ++round) {
+                seed = seed * 1103515245u + 12345u;
+                if (round % 29 == 13) {
+                    ASSERT_NO_FATAL_FAILURE(AppendRow(a, {"sole", ("new" + std::to_string(round)).c_str(), 2, round}));
+                    changed.push_back(a->RecordCount());
+                    continue;
+                }
+                // Now and then a record of the last batch, or (every other batch) only of those
+                // before it (its key in another run than the last, or among the loose keys).
+                const size_t back = batches.size() < 2 || batches.size() % 2 ? 1 : 2 + (seed >> 20) % (batches.size() - 1);
+                const std::vector<int32_t>* from = w % 3 == 0 && back <= batches.size() ? &batches[batches.size() - back]
+                                                                                       : nullptr;
+                const int32_t rec = from && !from->empty() ? (*from)[(seed >> 8) % from->size()]
+                                                           : int32_t(1 + (seed >> 8) % uint32_t(n));
+                ASSERT_EQ(0, a->Go(rec));
+                if (round % 17 == 5) {
+                    ASSERT_EQ(0, a->Deleted() ? a->Recall() : a->Delete());
+                } else {
+                    const std::string name = seed % 4 == 0 ? "A" + std::to_string(round) : "x" + std::to_string(seed % 997);
+                    ASSERT_EQ(0, a->Field("NAME")->AssignStr(name.c_str()));
+                    ASSERT_EQ(0, a->Write(rec));
+                }
+                changed.push_back(rec);
             }
-            EXPECT_TRUE(found) << "record " << rec;
+            ASSERT_EQ(0, a->Flush());
+            std::string last = std::string(a->Field("GROUP")->Str()) + a->Field("NAME")->Str();
+            DbUpper(&last[0], last.size());
+            ASSERT_EQ(0, names->Seek(last.c_str(), last.size()));
+            EXPECT_EQ(Trim(last), Trim(names->Key()));
+            ASSERT_NO_FATAL_FAILURE(ExpectTagsAsTheTableStands(on, changed));
+            batches.push_back(changed);
         }
     }
 }
