@@ -78,7 +78,7 @@ Drawn Strip(bool slot)
     return d;
 }
 
-HN_CLS_IOKUS Record(const char* name, const Drawn& d, float w, float h)
+HN_CLS_IOKUS Record(const char* name, const Drawn& d, float w, float h, int32_t ordered = 20)
 {
     HN_CLS_IOKUS r;
     r.SetName(name, "38", "G", "Oxford");
@@ -88,14 +88,16 @@ HN_CLS_IOKUS Record(const char* name, const Drawn& d, float w, float h)
     r.SetPoints(p.data(), int32_t(p.size()), int32_t(d.outline.size()));
     r.boundaryBox.SetF(0.0f, h, w, 0.0f);
     r.fullBox = r.boundaryBox;
-    r.orderedOriginals = r.orderedFlipped = 20;
+    r.orderedOriginals = r.orderedFlipped = ordered;
     return r;
 }
 
-// The pieces of a row: the strip (the menu's first cell) and the square piece (its second).
+// The pieces of a row: the strip (the menu's first cell) and the square piece (its second), and
+// how many of the square piece the order plans.
 struct RoadPieces
 {
     Drawn strip, cap;
+    int32_t capOrdered = 20;
 };
 
 const std::map<std::string, RoadPieces>& Pieces()
@@ -104,6 +106,8 @@ const std::map<std::string, RoadPieces>& Pieces()
         {"CapDrawnTwice", {Strip(false), Outline(2400, 2400, 12, 0.5f, 2)}},
         {"SlotUnderTheCap", {Strip(true), Outline(2400, 2400, 12, 0.25f)}},
         {"CapDrawnTwiceFileThenRig", {Strip(true), Outline(2400, 2400, 12, 0.5f, 2)}},
+        // One square piece planned: Re-nest asks to keep it beyond the plan, and it is kept.
+        {"CapOverThePlanKept", {Strip(true), Outline(2400, 2400, 12, 0.5f, 2), 1}},
     };
     return rows;
 }
@@ -143,7 +147,8 @@ std::vector<HN_CLS_IOKUS> FromCutFile(std::vector<HN_CLS_IOKUS> records)
 
 struct RoadArea : stationtest::ShownArea {
     RoadArea(HWND parent, const RoadPieces& p)
-        : ShownArea(parent, FromCutFile({Record("Strip", p.strip, 5906, 677), Record("Cap", p.cap, 2400, 2400)}))
+        : ShownArea(parent,
+                    FromCutFile({Record("Strip", p.strip, 5906, 677), Record("Cap", p.cap, 2400, 2400, p.capOrdered)}))
     {
         area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
         width = 24000;
@@ -154,6 +159,13 @@ struct RoadArea : stationtest::ShownArea {
 
 class CutAgainRoad : public CutAgainPair {
 protected:
+    // The plan is checked at Re-nest when the row's order plans fewer square pieces than it cuts.
+    bool OverThePlan() const { return Pieces().at(GetParam().name).capOrdered < 2; }
+    void Seed(Options& o) override
+    {
+        CutAgainPair::Seed(o);
+        o.system.CheckPlanNest = OverThePlan() ? 1 : 0;
+    }
     // The pair laid by clicks, cut, and cut again on the row's road; every cut of the strip keeps
     // its knife out of the square piece laid on it, and the square piece is cut whole.
     void CutsOfTheImportedPair()
@@ -184,6 +196,8 @@ protected:
         for (Again a : row.road) {
             if (a == Again::ReNest) {
                 ExitAnswering(IDC_CLEAR_NO);
+                if (OverThePlan())
+                    Answer("Piece exceeding plan!", 0, IDYES);
                 F9();
                 Answer("Sarvel Nesting", 59999, IDYES);
                 if (row.chooseRigLater)
@@ -299,5 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
         // The road: the first cut on the plotter on a file, the cuts after Re-nest on the
         // cutter chosen in the "Device" box.
         PairRow{"CapDrawnTwiceFileThenRig", false, 12, false, true, false, {Again::ReNest, Again::ReNest}, 0x1000,
-                cutrig::Unit, {}, {}, true}),
+                cutrig::Unit, {}, {}, true},
+        PairRow{"CapOverThePlanKept", false, 12, false, true, false, {Again::ReNest, Again::ReNest}}),
     [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
