@@ -363,6 +363,9 @@ struct Crossing
 
 const size_t MaxCrossings = 1000;
 
+// A point of a drawn or cut line: no drill, no text.
+bool PenLine(const ATR& a) { return !a.IsDrill() && !a.IsText(); }
+
 // Nearer than this to the other piece's outline (thousandths of an inch), a stretch of the cut
 // piece's outline lies on it: far below one step of any cutter.
 const double Shared = 0.5;
@@ -524,14 +527,16 @@ bool Covered(double x, double y, const tagAPOINT* B, int32_t nb, SegmentGrid& gr
 // outlines share a stretch or a vertex (collinear edges do not cross, and a crossing at a vertex
 // tells no inside): each knife-down move is split where the other outline's vertices lie on it
 // or its edges cross it, and a part on or inside the other outline goes pen up.
+// With penLines only the strokes between two points of a pen line are looked at (the lines after
+// the outline: a drill or a text stays as it is).
 void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, SegmentGrid& grid,
-                std::vector<tagAPOINT>& out)
+                std::vector<tagAPOINT>& out, bool penLines = false)
 {
     std::vector<double> t;
     out.clear();
     for (size_t m = 0; m < line.size(); ++m) {
         const tagAPOINT& q = line[m];
-        if (m == 0 || !q.atr.IsPen()) {
+        if (m == 0 || !q.atr.IsPen() || (penLines && (!PenLine(q.atr) || !PenLine(line[m - 1].atr)))) {
             out.push_back(q);
             continue;
         }
@@ -568,6 +573,44 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
             out.push_back(e);
         }
     }
+}
+
+// The other piece's outline as the overlap step takes it: one closed loop. An outline drawn
+// twice (a pattern export draws it again, the second pass over the first) is taken once, and one
+// that does not end on its first point is closed: walked twice, every point of it would lie
+// inside it an even number of times, that is outside, and each crossing would be found twice.
+std::vector<tagAPOINT> OneLoop(const tagAPOINT* B, int32_t nb)
+{
+    std::vector<tagAPOINT> loop(B, B + nb);
+    auto same = [](const tagAPOINT& p, const tagAPOINT& q) {
+        return std::fabs(double(p.x) - q.x) < Shared && std::fabs(double(p.y) - q.y) < Shared;
+    };
+    for (int32_t k = 3; k + 1 < nb; ++k) {
+        if (!same(B[k], B[0]))
+            continue;
+        // Back on the first point: the rest is a second pass when each of its points lies on
+        // the loop so far.
+        SegmentGrid grid(B, k + 1);
+        bool again = true;
+        for (int32_t m = k + 1; m < nb && again; ++m) {
+            const double x = B[m].x, y = B[m].y;
+            again = false;
+            for (const int32_t j : grid.Near(x - Reach, y - Reach, x + Reach, y + Reach))
+                if (ToSegment(x, y, B[j], B[j + 1]) < Shared) {
+                    again = true;
+                    break;
+                }
+        }
+        if (again)
+            loop.resize(size_t(k) + 1);
+        break;
+    }
+    if (loop.size() >= 2 && !same(loop.back(), loop.front())) {
+        tagAPOINT closing = loop.front();
+        closing.atr = loop.back().atr;
+        loop.push_back(closing);
+    }
+    return loop;
 }
 
 // The crossings of a's outline A (na points) with b's outline B (nb points), in the order a's
@@ -613,26 +656,61 @@ int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb
     return 0;
 }
 
+// An outline that does not cross the other piece's: only the lines after it can reach into the
+// other piece (one lying within it); their strokes there go up. 1 when one did, -1 when none,
+// -3 when memory is short.
+int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& grid)
+{
+    if (a->pointCount <= a->outerCount)
+        return -1;
+    std::vector<tagAPOINT> line, inner;
+    try {
+        line.assign(a->points + a->outerCount, a->points + a->pointCount);
+        LiftShared(line, B, nb, grid, inner, true);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    bool changed = inner.size() != line.size();
+    for (size_t i = 0; !changed && i < inner.size(); ++i)
+        changed = inner[i].atr.IsPen() != line[i].atr.IsPen();
+    if (!changed)
+        return -1;
+    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(size_t(a->outerCount) + inner.size() + 1);
+    if (!out)
+        return -3;
+    std::copy(a->points, a->points + a->outerCount, out);
+    std::copy(inner.begin(), inner.end(), out + a->outerCount);
+    SvHeapFree(a->points);
+    a->points = out;
+    a->pointCount = a->outerCount + int32_t(inner.size());
+    return 1;
+}
+
 }  // namespace
 
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
 {
     if (!a || !b || !a->points || !b->points || a->outerCount < 2 || b->outerCount < 2)
         return -1;
-    const int32_t na = a->outerCount, nb = b->outerCount;
+    const int32_t na = a->outerCount;
     const tagAPOINT* A = a->points;
-    const tagAPOINT* B = b->points;
+    std::vector<tagAPOINT> loop;
     std::vector<Crossing> x;
     std::unique_ptr<SegmentGrid> grid;
     try {
-        grid.reset(new SegmentGrid(B, nb));
+        loop = OneLoop(b->points, b->outerCount);
+        grid.reset(new SegmentGrid(loop.data(), int32_t(loop.size())));
     } catch (const std::bad_alloc&) {
         return -3;
     }
+    const tagAPOINT* B = loop.data();
+    const int32_t nb = int32_t(loop.size());
     if (const int failed = FindCrossings(A, na, B, nb, *grid, x))
         return failed;
+    // No crossing: the outline lies wholly inside the other one (cut whole, as it is) or wholly
+    // outside it.
     if (x.empty())
-        return -1;
+        return IsPointInArea(A[0], B, nb - 1) ? -1 : LiftInnerLines(a, B, nb, *grid);
     const size_t room = size_t(a->pointCount) + 2 * x.size() + 2;
     tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(room);
     if (!out)
@@ -666,30 +744,30 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
         }
         ++i;
     }
-    std::vector<tagAPOINT> line, lifted;
+    std::vector<tagAPOINT> line, lifted, inner;
     try {
         line.assign(out, out + n);
         LiftShared(line, B, nb, *grid, lifted);
+        // The lines after the outline follow it, their strokes on or inside the other piece
+        // up as well: the knife or the pen there would work on the other piece.
+        line.assign(A + a->outerCount, A + a->pointCount);
+        LiftShared(line, B, nb, *grid, inner, true);
     } catch (const std::bad_alloc&) {
         SvHeapFree(out);
         return -3;
     }
-    const int32_t inner = a->pointCount - a->outerCount;
-    if (lifted.size() + size_t(inner) + 1 > room) {
+    if (lifted.size() + inner.size() + 1 > room) {
         SvHeapFree(out);
-        out = SvHeapAllocArray<tagAPOINT>(lifted.size() + size_t(inner) + 1);
+        out = SvHeapAllocArray<tagAPOINT>(lifted.size() + inner.size() + 1);
         if (!out)
             return -3;
     }
     std::copy(lifted.begin(), lifted.end(), out);
-    n = lifted.size();
-    // The internal points follow the new outline unchanged.
-    for (int32_t i = 0; i < inner; ++i)
-        out[n + size_t(i)] = A[a->outerCount + i];
+    std::copy(inner.begin(), inner.end(), out + lifted.size());
     SvHeapFree(a->points);
     a->points = out;
-    a->outerCount = int32_t(n);
-    a->pointCount = int32_t(n) + inner;
+    a->outerCount = int32_t(lifted.size());
+    a->pointCount = int32_t(lifted.size() + inner.size());
     return 1;
 }
 
@@ -743,8 +821,6 @@ void Cuts(const tagAPOINT& p, const tagAPOINT& q, const tagAPOINT* o, int32_t n,
     }
     std::sort(t.begin(), t.end());
 }
-
-bool PenLine(const ATR& a) { return !a.IsDrill() && !a.IsText(); }
 
 // The closed pen lines after the outline (contours: at least three strokes, ending where they
 // start) that do not lie wholly inside the outline's polygon of n points.

@@ -211,8 +211,11 @@ HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all);
 // Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
 int ZeroMoveFilter(HN_NestKus* piece, int stage);
 
-// Turns the stretches of a's outline that run inside b into pen-up moves: 1 done, -1 the
-// outlines do not cross, -2 more than 1000 crossings, -3 out of memory (a unchanged then).
+// Turns the stretches of a's outline and of its pen lines after it (not its drills and texts)
+// that run on or inside b into pen-up moves; b's outline counts once however often it is drawn,
+// closed whether or not it ends on its first point. 1 done, -1 nothing of a lies in b or a lies
+// wholly inside b (a unchanged, cut whole), -2 more than 1000 crossings, -3 out of memory (a
+// unchanged then).
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
 
 // True when no point of the piece's outline after its first is a knife-down move.
