@@ -389,11 +389,66 @@ protected:
         RunTheStation(run);
         sv::pty::ReadRate("COM7", 0);
     }
-    // F9 opens the cutting dialog; pressed once the frame has the keyboard again (a box that
-    // just closed gives it back a moment later on a loaded machine).
+    // The cut on the rig's cutter that reads slowly stopped once a piece of the two on the table is
+    // counted cut, Exit, Re-nest and F9: the station tells that the piece counted cut is left out,
+    // and Start cuts the rest; then Exit and the station's end. *firstRun takes what the rig got
+    // of the stopped run, *rest what it got of the run after Re-nest.
+    void StopReNestAndCutTheRest(stationtest::ShownArea& run, std::string* firstRun, std::string* rest)
+    {
+        size_t at = 0, atStart = 0;
+        int countedAtStop = -1;
+        std::string told;
+        CutOnTheRigAndStopAfterOne(&at, &countedAtStop, firstRun);
+        ExitAnswering(IDC_CLEAR_NO);  // Re-nest
+        F9();
+        Answer("Sarvel Nesting", 59999, IDOK, &told);
+        WaitDialog();
+        Step([&atStart] {
+            atStart = sv::pty::Record("COM7").size();
+            ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
+            return true;
+        });
+        WaitRunDone("the run after Re-nest did not end");
+        EndOnTheRig(run, rest, &atStart);
+        EXPECT_EQ(1, countedAtStop);
+        EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", told);
+    }
+    // The cutter on the serial rig (COM7) instead of the file; false when the rig is not there.
+    static bool CutterOnTheRig(DWORD model = 0x1000)
+    {
+        if (!cutrig::RigOn("COM7"))
+            return false;
+        cutrig::DefineFileDevice("", model, 7);
+        return true;
+    }
+    // F9 opens the cutting dialog (or the question before it, or the choice of the device),
+    // pressed on the frame as the operator presses it.
+    //
+    // The test display is Xvfb with no window manager, where Wine hands the X input focus round
+    // itself. Under load a box over the frame can open and close before Wine has read the X focus
+    // going from the frame to the box; when it reads it, after the box has gone and the frame is
+    // the foreground window again, no window of its own holds the X focus, and Wine gives the
+    // foreground to the desktop window. The station's thread is left with no active window and no
+    // focus, and a key goes to the desktop's thread, never to the station (which opens the
+    // question or the dialog for every F9 that reaches the frame). An operator's display has a
+    // window manager, and an operator who finds the frame inactive clicks on it first: the frame
+    // is made the active window, as that click does, when the station's thread has lost the
+    // foreground.
+    static void ActivateFrameIfTheDisplayTookIt()
+    {
+        HWND f = Frame();
+        HWND fg = GetForegroundWindow();
+        if (f && (!fg || GetWindowThreadProcessId(fg, nullptr) != GetCurrentThreadId())) {
+            SetForegroundWindow(f);
+            SetFocus(f);
+        }
+    }
     void F9()
     {
+        // Once the frame has the keyboard again (a box that just closed gives it back a moment
+        // later on a loaded machine).
         Step([this] {
+            ActivateFrameIfTheDisplayTookIt();
             HWND f = GetFocus();
             if (!since)
                 since = GetTickCount();
@@ -402,11 +457,12 @@ protected:
             since = 0;
             return true;
         });
-        // F9 by the keyboard. On a loaded machine a key pressed as a box closes may reach no
-        // window: pressed again, as the operator would, when it opened neither the question nor
-        // the cutting dialog within 8 s (three times at most; the next step tells the miss).
+        // F9 by the keyboard; pressed again when it opened nothing within 8 s (three times at
+        // most; the next step tells the miss): a focus change that Wine reads late can take the
+        // foreground from the frame again between its activation and the key.
         Step([this] {
-            const bool opened = svtest::FindThreadDialog("Sarvel Nesting") || CutDialog();
+            const bool opened =
+                svtest::FindThreadDialog("Sarvel Nesting") || svtest::FindThreadDialog("Device") || CutDialog();
             if (opened || (since && GetTickCount() - since < 8000)) {
                 if (opened)
                     since = 0, f9Presses = 0;
@@ -417,14 +473,7 @@ protected:
                 return true;
             }
             ++f9Presses;
-            // The key goes to the display's active window: under load the display may not yet
-            // have given the frame back after a box closed, where the operator would click on it
-            // first. The frame is made the active window before each press.
-            if (HWND f = Frame()) {
-                if (GetForegroundWindow() != f)
-                    SetForegroundWindow(f);
-                SetFocus(f);
-            }
+            ActivateFrameIfTheDisplayTookIt();
             KeyPress(VK_F9);
             since = GetTickCount();
             return false;

@@ -22,15 +22,12 @@ class CutAgainTwins : public CutAgain, public ::testing::WithParamInterface<Twin
 // copy that was cut, whichever of the two the cutting order took first, and cuts the other.
 TEST_P(CutAgainTwins, ReNestAfterAStopLeavesOutTheCopyThatWasCut)
 {
-    if (!cutrig::RigOn("COM7"))
+    if (!CutterOnTheRig())
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-    cutrig::DefineFileDevice("", 0x1000, 7);
     const TwinRow& row = GetParam();
     TwoPieces run(parent, 3000);
     d.deadline = GetTickCount() + 150000;
-    std::string told, firstRun, second;
-    size_t at = 0, atStart = 0;
-    int countedAtStop = -1;
+    std::string firstRun, second;
     FRECT box[2];
     for (int i = 0; i < 2; ++i) {
         const float x = i == 0 ? row.firstX : row.secondX;
@@ -45,20 +42,7 @@ TEST_P(CutAgainTwins, ReNestAfterAStopLeavesOutTheCopyThatWasCut)
         box[1] = v->pieces[1]->box;
         return true;
     });
-    CutOnTheRigAndStopAfterOne(&at, &countedAtStop, &firstRun);
-    ExitAnswering(IDC_CLEAR_NO);  // Re-nest
-    F9();
-    Answer("Sarvel Nesting", 59999, IDOK, &told);
-    WaitDialog();
-    Step([&] {
-        atStart = sv::pty::Record("COM7").size();
-        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
-        return true;
-    });
-    WaitRunDone("the second run did not end");
-    EndOnTheRig(run, &second, &atStart);
-    EXPECT_EQ(1, countedAtStop);
-    EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", told);
+    StopReNestAndCutTheRest(run, &firstRun, &second);
     const float w = std::abs(box[0].right - box[0].left), h = std::abs(box[0].top - box[0].bottom);
     const std::vector<cutrig::Stroke> s1 = KnifeStrokes(firstRun), s2 = KnifeStrokes(second);
     int cutFirst = -1;

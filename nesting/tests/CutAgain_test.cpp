@@ -82,9 +82,8 @@ TEST_F(CutAgain, StartAfterACompleteRunAsksFirst)
 // slowly, so that the stop comes between the two pieces).
 TEST_F(CutAgain, StartAfterStopLeavesOutWhatWasCountedCut)
 {
-    if (!cutrig::RigOn("COM7"))
+    if (!CutterOnTheRig())
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-    cutrig::DefineFileDevice("", 0x1000, 7);
     TwoPieces run(parent, 3000);
     d.deadline = GetTickCount() + 150000;
     std::string told, first, second;
@@ -251,29 +250,13 @@ TEST_F(CutAgain, APieceThatStaysAfterBadPiecesIsCutWholeWhenTheOtherLeft)
 // that the stop comes between the two pieces).
 TEST_F(CutAgain, ReNestAfterAStopCutsTheRestOfThePairAsItsFirstCut)
 {
-    if (!cutrig::RigOn("COM7"))
+    if (!CutterOnTheRig())
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-    cutrig::DefineFileDevice("", 0x1000, 7);
     TwoPieces run(parent, 3000);
     d.deadline = GetTickCount() + 180000;
-    std::string told, first, second;
-    size_t at = 0, atStart = 0;
-    int countedAtStop = -1;
+    std::string first, second;
     PutThePair();
-    CutOnTheRigAndStopAfterOne(&at, &countedAtStop, &first);
-    ExitAnswering(IDC_CLEAR_NO);  // Re-nest
-    F9();
-    Answer("Sarvel Nesting", 59999, IDOK, &told);
-    WaitDialog();
-    Step([&] {
-        atStart = sv::pty::Record("COM7").size();
-        ClickControlAt(GetDlgItem(CutDialog(), IDC_CUT_START));
-        return true;
-    });
-    WaitRunDone("the run after Re-nest did not end");
-    EndOnTheRig(run, &second, &atStart);
-    EXPECT_EQ(1, countedAtStop);
-    EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", told);
+    StopReNestAndCutTheRest(run, &first, &second);
     const Sent both = Measure(first + second, strip, cap);
     const Sent rest = Measure(second, strip, cap);
     EXPECT_GT(both.capEdge, 9000.0) << "the piece laid later is cut whole\n" << first << "\n--\n" << second;
