@@ -649,6 +649,37 @@ public:
     // whole, the knife of the one under it up where it runs inside it; however the operator comes to
     // cut it again, with the demo's labels, with and without the automatic cutting order, on a file
     // and on a serial cutter.
+    // The operator's steps of the row: the pair laid by clicks, cut, and cut again on the row's
+    // road (Re-nest and F9, answering Yes to cut the pieces again; or Start again in the Cutting
+    // dialog), each cut's stream kept in `cuts`; the nest kept at the end. When Re-nest finds a
+    // piece beyond the plan, the station asks first and the piece is kept.
+    void CutAlongTheRoad(const PairRow& row, std::vector<Sent>& cuts, bool overThePlan = false)
+    {
+        d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
+        LayThePair();
+        F9();
+        if (row.chooseRigLater)
+            ChooseDevice(1);
+        WaitDialog();
+        Cut(cuts, false);
+        for (Again a : row.road) {
+            if (a == Again::ReNest) {
+                ExitAnswering(IDC_CLEAR_NO);
+                if (overThePlan)
+                    Answer("Piece exceeding plan!", 0, IDYES);
+                F9();
+                Answer("Sarvel Nesting", 59999, IDYES);
+                if (row.chooseRigLater)
+                    ChooseDevice(2);
+                WaitDialog();
+                Cut(cuts, false);
+            } else {
+                Cut(cuts, true);
+            }
+        }
+        ExitAnswering(IDC_CLEAR_KEEP);
+    }
+
     void CutsOfThePair()
     {
         const PairRow& row = GetParam();
@@ -661,28 +692,8 @@ public:
                 DefineRigAsSecondDevice(row.model);
         }
         TwoPieces run(parent, row.segments);
-        d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
         std::vector<Sent> cuts;
-        LayThePair();
-        F9();
-        if (row.chooseRigLater)
-            ChooseDevice(1);
-        WaitDialog();
-        Cut(cuts, false);
-        for (Again a : row.road) {
-            if (a == Again::ReNest) {
-                ExitAnswering(IDC_CLEAR_NO);
-                F9();
-                Answer("Sarvel Nesting", 59999, IDYES);
-                if (row.chooseRigLater)
-                    ChooseDevice(2);
-                WaitDialog();
-                Cut(cuts, false);
-            } else {
-                Cut(cuts, true);
-            }
-        }
-        ExitAnswering(IDC_CLEAR_KEEP);
+        CutAlongTheRoad(row, cuts);
         RunTheStation(run);
         ASSERT_EQ(row.road.size() + 1, cuts.size());
         const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);

@@ -185,30 +185,8 @@ protected:
             EXPECT_EQ(Pieces().at(row.name).strip.lines.size(),
                       run.records[0].outlineCount - run.records[0].outlineBoundaryCount);
         }
-        d.deadline = GetTickCount() + 60000 + 40000 * DWORD(row.road.size());
         std::vector<Sent> cuts;
-        LayThePair();
-        F9();
-        if (row.chooseRigLater)
-            ChooseDevice(1);
-        WaitDialog();
-        Cut(cuts, false);
-        for (Again a : row.road) {
-            if (a == Again::ReNest) {
-                ExitAnswering(IDC_CLEAR_NO);
-                if (OverThePlan())
-                    Answer("Piece exceeding plan!", 0, IDYES);
-                F9();
-                Answer("Sarvel Nesting", 59999, IDYES);
-                if (row.chooseRigLater)
-                    ChooseDevice(2);
-                WaitDialog();
-                Cut(cuts, false);
-            } else {
-                Cut(cuts, true);
-            }
-        }
-        ExitAnswering(IDC_CLEAR_KEEP);
+        CutAlongTheRoad(row, cuts, OverThePlan());
         RunTheStation(run);
         ASSERT_EQ(row.road.size() + 1, cuts.size());
         const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
