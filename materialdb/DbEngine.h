@@ -218,6 +218,8 @@ private:
     // The first loose key, or key of a run of recent keys, not less than `key` then `rec`.
     size_t LooseBound(const char* key, uint32_t rec) const;
     size_t RunBound(size_t run, const char* key, uint32_t rec) const;
+    void OrderBatch();
+    void PlaceBatch(bool join);
     void DropRecent(const std::vector<size_t>& places);
     void RecentOrder(std::vector<uint32_t>& at) const;
     void Build(const char* records, uint32_t count, uint32_t recLength);

@@ -604,6 +604,20 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         MakeKey(changes[i].first, keys.data() + recs.size() * kl);
         recs.push_back(rec);
     }
+    OrderBatch();
+    PlaceBatch(join);
+    m_pos = -1;
+    if (m_recentRecs.size() > kRecentMax || m_runEnds.size() > kRuns)
+        SettleRecent();
+}
+
+// The batch's new keys (m_batchKeys, m_batchRecs) put in order: their places in it, in order,
+// in m_batchAt.
+void CLS_DbTag::OrderBatch()
+{
+    const size_t kl = size_t(m_keyLength);
+    std::vector<char>& keys = m_batchKeys;
+    std::vector<uint32_t>& recs = m_batchRecs;
     const size_t fresh = recs.size();
     std::vector<uint32_t>& at = m_batchAt;
     at.resize(fresh);
@@ -664,6 +678,18 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         for (size_t i = 0; i < fresh; ++i)
             at[i] = order[i].at;
     }
+}
+
+// The batch's keys, in order, among the recent keys: the recent keys it replaces (m_batchGone)
+// left out, then merged into the last run when it joins it, otherwise a run of their own.
+void CLS_DbTag::PlaceBatch(bool join)
+{
+    const size_t kl = size_t(m_keyLength);
+    const size_t fresh = m_batchRecs.size();
+    std::vector<char>& keys = m_batchKeys;
+    std::vector<uint32_t>& recs = m_batchRecs;
+    std::vector<size_t>& gone = m_batchGone;
+    std::vector<uint32_t>& at = m_batchAt;
     if (!gone.empty()) {
         std::sort(gone.begin(), gone.end());
         DropRecent(gone);
@@ -684,9 +710,6 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         }
         m_runEnds.push_back(uint32_t(base + fresh));
     }
-    m_pos = -1;
-    if (m_recentRecs.size() > kRecentMax || m_runEnds.size() > kRuns)
-        SettleRecent();
 }
 
 // The recent keys at these places (ascending) left out, each run ending as many places earlier
