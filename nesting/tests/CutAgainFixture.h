@@ -649,6 +649,25 @@ public:
     // whole, the knife of the one under it up where it runs inside it; however the operator comes to
     // cut it again, with the demo's labels, with and without the automatic cutting order, on a file
     // and on a serial cutter.
+    // Every cut of the row's road as its first: the piece laid later cut whole, the knife of the
+    // one under it up where it runs inside it, and its outline cut alike each time.
+    void ExpectEachCutAsTheFirst(const PairRow& row, const std::vector<Sent>& cuts)
+    {
+        ASSERT_EQ(row.road.size() + 1, cuts.size());
+        const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            SCOPED_TRACE("cut " + std::to_string(i + 1));
+            EXPECT_GT(cuts[i].capEdge, 2 * (w + h) - 100) << "the piece laid later is cut whole\n" << cuts[i].hpgl;
+            // The test's job draws the labels with the knife's tool: a labelled piece has strokes
+            // inside it of its own, the same in every cut.
+            if (!row.labels) {
+                EXPECT_LT(cuts[i].stripInside, 5.0) << "the knife of the piece under it inside it\n" << cuts[i].hpgl;
+            }
+            EXPECT_NEAR(cuts[0].stripInside, cuts[i].stripInside, 5.0) << cuts[i].hpgl;
+            EXPECT_NEAR(cuts[0].stripEdge, cuts[i].stripEdge, 5.0);
+        }
+    }
+
     // The operator's steps of the row: the pair laid by clicks, cut, and cut again on the row's
     // road (Re-nest and F9, answering Yes to cut the pieces again; or Start again in the Cutting
     // dialog), each cut's stream kept in `cuts`; the nest kept at the end. When Re-nest finds a
@@ -695,19 +714,7 @@ public:
         std::vector<Sent> cuts;
         CutAlongTheRoad(row, cuts);
         RunTheStation(run);
-        ASSERT_EQ(row.road.size() + 1, cuts.size());
-        const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            SCOPED_TRACE("cut " + std::to_string(i + 1));
-            EXPECT_GT(cuts[i].capEdge, 2 * (w + h) - 100) << "the piece laid later is cut whole\n" << cuts[i].hpgl;
-            // The test's job draws the labels with the knife's tool: a labelled piece has strokes
-            // inside it of its own, the same in every cut.
-            if (!row.labels) {
-                EXPECT_LT(cuts[i].stripInside, 5.0) << "the knife of the piece under it inside it\n" << cuts[i].hpgl;
-            }
-            EXPECT_NEAR(cuts[0].stripInside, cuts[i].stripInside, 5.0) << cuts[i].hpgl;
-            EXPECT_NEAR(cuts[0].stripEdge, cuts[i].stripEdge, 5.0);
-        }
+        ExpectEachCutAsTheFirst(row, cuts);
     }
 };
 

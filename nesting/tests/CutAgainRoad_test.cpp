@@ -188,14 +188,7 @@ protected:
         std::vector<Sent> cuts;
         CutAlongTheRoad(row, cuts, OverThePlan());
         RunTheStation(run);
-        ASSERT_EQ(row.road.size() + 1, cuts.size());
-        const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            SCOPED_TRACE("cut " + std::to_string(i + 1));
-            EXPECT_GT(cuts[i].capEdge, 2 * (w + h) - 100) << "the piece laid later is cut whole\n" << cuts[i].hpgl;
-            EXPECT_LT(cuts[i].stripInside, 5.0) << "the strip's knife inside the piece laid on it\n" << cuts[i].hpgl;
-            EXPECT_NEAR(cuts[0].stripEdge, cuts[i].stripEdge, 5.0);
-        }
+        ExpectEachCutAsTheFirst(row, cuts);
     }
 };
 
