@@ -66,7 +66,7 @@ public:
     }
     void Title(uint16_t id)
     {
-        const char* t = dlg_ ? LangLoadString(id) : nullptr;
+        const LangString t = dlg_ ? LangString(id) : LangString();
         if (t)
             SetWindowTextA(dlg_, t);
     }
