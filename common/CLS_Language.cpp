@@ -6,7 +6,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,9 +20,13 @@ HINSTANCE g_resourceModule = nullptr;  // null: the module itself
 char g_helpFile[MAX_PATH] = "";
 // The string buffers grow to the longest string they have held. Plain data that needs no
 // constructor: a module's strings can be asked for before its static objects are made.
+// The buffers LangLoadString hands out in turn. A buffer only grows, into new storage: the old
+// storage stays (with the text it held) while the library is loaded, so a pointer held past its
+// turn never points at freed memory.
 struct StringBuffer {
     char* text;
     size_t capacity;
+    std::vector<std::unique_ptr<char[]>> storage;  // every storage it had, the last in use
 };
 StringBuffer g_stringBuffers[3];
 int g_lastBuffer = 0;
@@ -265,13 +274,23 @@ char* LangLoadString(uint16_t id)
         size_t capacity = std::max<size_t>(256, buffer.capacity);
         while (capacity < text.size() + 1)
             capacity *= 2;
-        char* grown = new char[capacity];
-        delete[] buffer.text;
-        buffer.text = grown;
+        buffer.storage.emplace_back(new char[capacity]);
+        buffer.text = buffer.storage.back().get();
         buffer.capacity = capacity;
     }
     std::memcpy(buffer.text, text.c_str(), text.size() + 1);
     return buffer.text;
+}
+
+const char* LangKeptText(uint16_t id, const char* fallback)
+{
+    // A set's elements never move: each text stays where it was handed out. The cutting threads
+    // ask too.
+    static std::mutex guard;
+    static std::set<std::string> kept;
+    std::string text = LangText(id, fallback);
+    const std::lock_guard<std::mutex> lock(guard);
+    return kept.insert(std::move(text)).first->c_str();
 }
 
 std::string LangFormatV(uint16_t id, const char* fallback, va_list args)

@@ -52,8 +52,9 @@ extern CLS_Language g_Language;
 CLS_API const char* LangGetHelpFile();
 
 // The string id from the language library, else from the module itself, whole whatever its
-// length; null when neither has it. Three buffers are handed out in turn, so a result stays
-// valid for two more calls only: callers copy what they keep.
+// length; null when neither has it. Three buffers are handed out in turn, so a result keeps its
+// text for two more calls only (a buffer is never freed while the library is loaded). For the
+// callers outside the system: its own code holds LangText or LangString.
 CLS_API char* LangLoadString(uint16_t id);
 // The string id of module, whole, into out; false (out as it was) when module lacks it.
 CLS_API bool LoadWholeString(HINSTANCE module, UINT id, std::string& out);
@@ -67,6 +68,29 @@ inline std::string LangText(uint16_t id, const char* fallback = "")
     const char* s = LangLoadString(id);
     return s ? s : (fallback ? fallback : "");
 }
+// The string id as LangLoadString finds it, or none, owned by its holder: it reads as the text
+// (null when none) for as long as the holder keeps it. A temporary does not read as a pointer,
+// which would outlive it.
+class LangString {
+public:
+    LangString() = default;
+    explicit LangString(uint16_t id)
+    {
+        if (const char* s = LangLoadString(id)) {
+            m_text = s;
+            m_found = true;
+        }
+    }
+    operator const char*() const& { return m_found ? m_text.c_str() : nullptr; }
+    operator const char*() const&& = delete;
+
+private:
+    std::string m_text;
+    bool m_found = false;
+};
+// The string id as LangText finds it, else fallback, for an interface that hands out a pointer:
+// one copy of each distinct text, kept while the library is loaded.
+CLS_API const char* LangKeptText(uint16_t id, const char* fallback);
 CLS_API HMENU LangLoadMenu(LPCSTR name);
 CLS_API INT_PTR LangDialogBoxParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter);
 CLS_API INT_PTR LangDialogBoxIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure,

@@ -40,7 +40,7 @@ int LangMessageBox(HWND owner, uint16_t textId, uint16_t captionId, UINT style, 
 {
     try {
         std::string text;
-        if (LangLoadString(textId) == nullptr) {
+        if (LangText(textId).empty()) {
             // A missing text still tells which one it was.
             text = "message " + std::to_string(static_cast<unsigned>(textId));
         } else {
@@ -49,7 +49,7 @@ int LangMessageBox(HWND owner, uint16_t textId, uint16_t captionId, UINT style, 
             text = LangFormatV(textId, "", args);  // whole, whatever its length
             va_end(args);
         }
-        const char* captionText = LangLoadString(captionId);
+        const LangString captionText(captionId);
         std::string caption = captionText != nullptr ? captionText : "";
         return CallRuntimeBox(owner, text.c_str(), caption.c_str(), style);
     } catch (...) {

@@ -679,10 +679,11 @@ LRESULT OnNotify(HWND hwnd, CLS_MaterialDb* db, NMHDR* h)
         NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(h);
         if (!(d->uFlags & TTF_IDISHWND)) {
             d->hinst = nullptr;
-            // The tip reads the loader's buffer at once, so no copy into its 80 characters.
-            const char* s = LangLoadString(uint16_t(h->idFrom));
+            // The tip reads the text after this returns: kept here, not cut to its 80 characters.
+            static LangString s;
+            s = LangString(uint16_t(h->idFrom));
             d->szText[0] = 0;
-            d->lpszText = s ? const_cast<char*>(s) : d->szText;
+            d->lpszText = s ? const_cast<char*>(static_cast<const char*>(s)) : d->szText;
         }
         return 0;
     }

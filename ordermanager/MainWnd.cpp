@@ -368,8 +368,9 @@ void MainToolbarTooltipText(NMTTDISPINFOA* tip)
 {
     for (const ToolEntry& e : kToolbar)
         if (e.tip && e.command == tip->hdr.idFrom) {
-            if (char* text = LangLoadString(e.tip))
-                tip->lpszText = text;
+            static LangString text;  // the tip reads it after its message returns
+            if ((text = LangString(e.tip)))
+                tip->lpszText = const_cast<char*>(static_cast<const char*>(text));
             break;
         }
 }
@@ -519,7 +520,7 @@ void SetMainTitle(const char* fileName)
     std::string title = fileName && *fileName ? std::string(fileName).substr(0, 254) : "untitled";
     if (app.currentOrder && (app.currentOrder->flags & CLS_Order::FLAG_CHANGED))
         title += "*";
-    const char* brand = LangLoadString(IDS_BRAND);
+    const LangString brand(IDS_BRAND);
     title += std::string(" - ") + (brand ? brand : "") + (sizeof(void*) == 8 ? " (64-bit) " : " (32-bit) ");
     SetWindowTextA(app.mainWindow, title.c_str());
 }

@@ -319,7 +319,7 @@ class HookPanel : public sv::DialogObject {
 protected:
     BOOL OnInit() override
     {
-        if (const char* label = LangLoadString(11350))
+        if (const LangString label = LangString(11350))
             SetDlgItemTextA(m_hDlg, kPreviewLabel, label);
         // No focus of the panel's own: the keyboard belongs to the file name (below).
         return FALSE;

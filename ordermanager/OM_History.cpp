@@ -65,11 +65,11 @@ protected:
     {
         const HWND dialog = m_hDlg;
         const HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
-        if (const char* s = LangLoadString(23))
+        if (const LangString s = LangString(23))
             SetWindowTextA(dialog, s);
-        if (const char* s = LangLoadString(21))
+        if (const LangString s = LangString(21))
             SetDlgItemTextA(dialog, IDOK, s);
-        if (const char* s = LangLoadString(22))
+        if (const LangString s = LangString(22))
             SetDlgItemTextA(dialog, IDCANCEL, s);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         g_Language.FillLanguageList(list);

@@ -52,9 +52,9 @@ int AskSaveOrder(HWND window, bool withCancel)
     const std::string name = OrderFileNameExt(order);
     if (name.empty())
         return 0;
-    const char* caption = LangLoadString(18);
+    const LangString caption(18);
     // The box asks its question and names the order (a file name alone asks nothing).
-    const char* format = LangLoadString(12002);
+    const LangString format(12002);
     std::string text(format && strstr(format, "%s") ? format : "The order %s has changed.\nSave the changes ?");
     text.replace(text.find("%s"), 2, name);
     const int answer = MessageBoxA(window, text.c_str(), caption ? caption : "Saving order",

@@ -135,7 +135,7 @@ class AboutBox : public sv::DialogObject {
 protected:
     BOOL OnInit() override
     {
-        const char* text = LangLoadString(IDS_ABOUT_TEXT);
+        const LangString text(IDS_ABOUT_TEXT);
         SetDlgItemTextA(m_hDlg, 4081, text ? text : "");
         return TRUE;
     }
@@ -162,7 +162,7 @@ protected:
         }
         if (id == kWebButton) {
             // The address is a text of the program, never one from a file or the registry.
-            if (const char* page = LangLoadString(IDS_HOME_PAGE))
+            if (const LangString page = LangString(IDS_HOME_PAGE))
                 ShellExecuteA(m_hDlg, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
             return true;
         }

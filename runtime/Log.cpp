@@ -87,19 +87,19 @@ std::string TableFormat(uint16_t id)
 {
     std::string own;
     LoadWholeString(GetOwnModule(), id, own);
-    const char* text = LangLoadString(id);
+    const LangString text(id);
     char ownConversions[64];
     char textConversions[64];
     if (text && Conversions(own.c_str(), ownConversions, sizeof ownConversions) &&
         Conversions(text, textConversions, sizeof textConversions) &&
         std::strcmp(ownConversions, textConversions) == 0)
-        return text;
+        return std::string(text);
     return own;
 }
 
 std::string SeverityName(uint32_t severity)
 {
-    const char* name = LangLoadString(static_cast<uint16_t>(IDS_SEVERITY_FIRST + severity));
+    const LangString name(static_cast<uint16_t>(IDS_SEVERITY_FIRST + severity));
     return name ? name : "";
 }
 

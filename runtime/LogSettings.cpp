@@ -105,7 +105,7 @@ void LogPage::Browse()
 {
     HWND page = Hwnd();
     char filter[256] = "";
-    if (const char* text = LangLoadString(IDS_LOG_FILE_FILTER))
+    if (const LangString text = LangString(IDS_LOG_FILE_FILTER))
         lstrcpynA(filter, text, sizeof filter);
     // The filter's last character separates its parts.
     size_t n = std::strlen(filter);
@@ -292,7 +292,7 @@ PROPSHEETPAGEA* log_GetLogSheet(void)
 {
     if (!g_initialised)
         return nullptr;
-    g_page = g_logPage.Described(g_Language.GetResourceModule(), LangLoadString(IDS_LOG_PAGE_TITLE));
+    g_page = g_logPage.Described(g_Language.GetResourceModule(), LangText(IDS_LOG_PAGE_TITLE).c_str());
     return &g_page;
 }
 

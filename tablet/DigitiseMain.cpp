@@ -185,7 +185,7 @@ int DigiSwitchLanguage(uint16_t language, uint32_t keep)
 int DigiMessageText(HWND owner, const char* text, uint16_t captionId, UINT style)
 {
     char caption[256];
-    const char* c = LangLoadString(captionId);
+    const LangString c(captionId);
     lstrcpynA(caption, c ? c : "", sizeof caption);
     return MessageBoxA(owner, text, caption, style);
 }
@@ -193,7 +193,7 @@ int DigiMessageText(HWND owner, const char* text, uint16_t captionId, UINT style
 int DigiMessageBox(HWND owner, uint16_t textId, uint16_t captionId, UINT style, ...)
 {
     char format[256];
-    const char* f = LangLoadString(textId);
+    const LangString f(textId);
     lstrcpynA(format, f ? f : "", sizeof format);
     char text[256];
     va_list args;

@@ -170,7 +170,7 @@ void OnCreate(HWND w)
     if (!opened) {
         holder.Delete();
         // The port that was tried, so that the operator can tell a wrong port from a busy one.
-        const char* t = LangLoadString(IDS_NO_TABLET);
+        const LangString t(IDS_NO_TABLET);
         std::string text = t ? t : "";
         if (o && o->tabletType != TABLET_WINTAB)
             text += "\n\nCOM" + std::to_string(o->comPort);
@@ -631,7 +631,7 @@ LRESULT OnNotify(HWND, NMHDR* hdr)
 {
     if (hdr->code == TTN_GETDISPINFOA) {
         auto* info = reinterpret_cast<NMTTDISPINFOA*>(hdr);
-        const char* text = LangLoadString(uint16_t(hdr->idFrom));
+        const LangString text(uint16_t(hdr->idFrom));
         lstrcpynA(info->szText, text ? text : "", sizeof info->szText);
         info->lpszText = info->szText;
     }

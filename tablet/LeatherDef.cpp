@@ -30,7 +30,7 @@ void Ok(HWND d, LeatherDefinition* def)
     GetDlgItemTextA(d, IDC_LD_NAME, def->name, 49);
     std::string messages;
     auto add = [&messages](uint16_t id) {
-        const char* s = LangLoadString(id);
+        const LangString s(id);
         if (!messages.empty())
             messages += "\n";
         messages += s ? s : "";

@@ -661,7 +661,7 @@ int ShowOptionsSheet(HWND owner, CL_OPT* options)
     std::unique_ptr<OptionsPage> pages[3];
     std::vector<sv::SheetPage> shown;
     for (int i = 0; i < 3; ++i) {
-        const char* t = LangLoadString(kPages[i].title);
+        const LangString t(kPages[i].title);
         const LPCSTR name = MAKEINTRESOURCEA(kPages[i].dialog);
         OptionsPage* made = i == 0   ? static_cast<OptionsPage*>(new MiscPage(resources, name, t ? t : "", &work))
                             : i == 1 ? static_cast<OptionsPage*>(new TablePage(resources, name, t ? t : "", &work))
@@ -669,7 +669,7 @@ int ShowOptionsSheet(HWND owner, CL_OPT* options)
         pages[i].reset(made);
         shown.push_back(*pages[i]);
     }
-    const char* c = LangLoadString(IDS_SHEET_CAPTION);
+    const LangString c(IDS_SHEET_CAPTION);
     const std::string caption = c ? c : "Digitise Options";
     sv::SheetExtras extras;
     extras.module = resources;

@@ -36,7 +36,7 @@ void InitDialog(HWND dialog, PieceDefinition* pd)
 
 void AddMissing(std::string& text, uint16_t id)
 {
-    const char* s = LangLoadString(id);
+    const LangString s(id);
     text += "\n";
     text += s ? s : "";
 }

@@ -166,7 +166,7 @@ INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lPara
 bool AskSavePath(HWND owner, uint16_t filterId, bool appending, SaveChoice* choice)
 {
     CL_OPT* o = DigiOptions();
-    const char* loaded = LangLoadString(filterId);
+    const LangString loaded(filterId);
     std::string filter = loaded ? loaded : "";
     if (!filter.empty()) {
         const char sep = filter.back();

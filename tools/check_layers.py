@@ -560,6 +560,21 @@ for folder, files in tree_folders(root, with_tests=True):
         text = open(os.path.join(root, rel), encoding='utf-8', errors='replace').read()
         if heap.search(text):
             bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
+# The language library's three shared string buffers are for callers outside the system: its
+# own code keeps its strings (LangText, LangString), so that none points into a buffer that has
+# been handed out again.
+shared_string = re.compile(r'\bLangLoadString\s*\(')
+for folder, files in tree_folders(root):
+    if folder.split('/')[0] in ('tests', 'tools', 'cmake', ''):
+        continue
+    for f in files:
+        rel = folder + '/' + f
+        if not f.endswith(('.h', '.cpp', '.c')) or rel.startswith('common/CLS_Language.'):
+            continue
+        text = strip_strings(strip_comments(open(os.path.join(root, rel), encoding='utf-8', errors='replace').read()))
+        for m in shared_string.finditer(text):
+            bad.append(f'{rel}:{text.count(chr(10), 0, m.start()) + 1}: holds a string of the shared buffers '
+                       '(LangLoadString): keep it (LangText, LangString)')
 bad += check_procedures(root)
 # Dialogs and pages take their messages through the dialog base's typed handlers.
 bad += check_dialogs.check(root)

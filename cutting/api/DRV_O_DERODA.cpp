@@ -174,8 +174,7 @@ int32_t DRV_O_DERODA::GetError()
 
 const char* DRV_O_DERODA::GetErrorTxt(int32_t code)
 {
-    const char* s = LangLoadString(TextId(code));
-    return s ? s : "Undefined error.";
+    return LangKeptText(TextId(code), "Undefined error.");
 }
 
 int DRV_O_DERODA::AcceptQuestion()

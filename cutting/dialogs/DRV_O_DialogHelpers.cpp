@@ -50,8 +50,7 @@ HINSTANCE DRV_O_ResourceModuleFor(LPCSTR templateName)
 
 const char* DRV_O_Text(uint16_t id, const char* fallback)
 {
-    const char* s = LangLoadString(id);
-    return s ? s : fallback;
+    return LangKeptText(id, fallback);
 }
 
 std::string DRV_O_FileFilter(uint16_t id, const char* fallback)

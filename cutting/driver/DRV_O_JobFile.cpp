@@ -253,18 +253,18 @@ private:
 
 int AskConversion()
 {
-    const char* caption = LangLoadString(1163);
+    const LangString caption(1163);
     std::string cap = caption ? caption : "DerOda - Jobs";
-    const char* text = LangLoadString(1164);
+    const LangString text(1164);
     std::string txt = text ? text : "File is obsolete version!\r\n Convert this file into new format ?";
     return MessageBoxA(GetActiveWindow(), txt.c_str(), cap.c_str(), MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 void ShowRefusal()
 {
-    const char* caption = LangLoadString(1163);
+    const LangString caption(1163);
     std::string cap = caption ? caption : "DerOda - Jobs";
-    const char* text = LangLoadString(1165);
+    const LangString text(1165);
     std::string txt = text ? text : "Please, remove the old job file !";
     MessageBoxA(GetActiveWindow(), txt.c_str(), cap.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
 }

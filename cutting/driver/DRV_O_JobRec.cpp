@@ -16,7 +16,7 @@ DRV_O_MJobRec::DRV_O_MJobRec()
 {
     memset(static_cast<void*>(this), 0, sizeof(*this));
     JobId = -2;
-    const char* name = LangLoadString(1162);
+    const LangString name(1162);
     snprintf(Name, sizeof(Name), "%s", name ? name : "Default Multiple Job");
     for (int i = 0; i < SLOTS; ++i) {
         snprintf(SlotName[i], sizeof(SlotName[i]), "material %d", i);

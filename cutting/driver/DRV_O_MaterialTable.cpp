@@ -28,8 +28,7 @@ std::string Key(const char* stem, int i)
 
 const char* UndefinedText()
 {
-    const char* s = LangLoadString(1174);
-    return s ? s : "Undefined Material";
+    return LangKeptText(1174, "Undefined Material");
 }
 
 // A private copy of the table file, read in one go: the profile functions open the file anew

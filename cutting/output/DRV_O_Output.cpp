@@ -186,7 +186,7 @@ const char* DRV_O_Output::MethodText(int method)
         fallback = "Undefined driver (or internal problem)";
     }
     static char text[256];
-    const char* s = LangLoadString(id);
+    const LangString s(id);
     snprintf(text, sizeof(text), "%s", s ? s : fallback);
     return text;
 }
@@ -453,11 +453,11 @@ int DRV_O_Output::SetPreviewInfo(const char* jobName, const char* driverName, in
         return 0;
     if (m_method != M_PREVIEW)
         return 1;
-    const char* s1 = LangLoadString(1153);
+    const LangString s1(1153);
     std::string device = s1 ? s1 : "Device";
-    const char* s2 = LangLoadString(1154);
+    const LangString s2(1154);
     std::string job = s2 ? s2 : "Job";
-    const char* s3 = LangLoadString(1155);
+    const LangString s3(1155);
     std::string driver = s3 ? s3 : "Driver";
     char title[512];
     snprintf(title, sizeof(title), "%s %d %s: %-15s %s: %-15s", device.c_str(), m_vcd, job.c_str(),

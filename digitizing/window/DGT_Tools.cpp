@@ -364,7 +364,8 @@ LRESULT ToolbarTooltipText(NMHDR* header)
     auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
     for (const Tip& t : Tips)
         if (UINT_PTR(t.command) == header->idFrom) {
-            const char* text = LangLoadString(t.string);
+            static LangString text;  // the tip reads it after this returns
+            text = LangString(t.string);
             info->lpszText = const_cast<char*>(text && *text ? text : t.text);
             break;
         }

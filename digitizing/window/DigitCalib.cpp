@@ -192,7 +192,7 @@ void SaveCalibOrigin(DGT_Session* s)
     if (s->mirror && s->mirror->SaveCurrentSet() != 1) {
         // A refused or failed save is told, and the grid stays marked as not saved.
         const int32_t code = s->mirror->GetLastResult();
-        const char* text = code != CAL_EMPTY ? LangLoadString(uint16_t(19230 + code)) : nullptr;
+        const LangString text = code != CAL_EMPTY ? LangString(uint16_t(19230 + code)) : LangString();
         Box(s->mainWindow, text ? std::string(text) : std::string(MirrorProblem), "Mirror Management",
             MB_ICONEXCLAMATION);
         s->calibFlags |= CALIB_MODIFIED;

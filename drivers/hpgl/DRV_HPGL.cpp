@@ -79,23 +79,6 @@ double ToNumber(const char* text, int n)
     return std::strtod(text, nullptr);
 }
 
-// The first 'M' in [p, end), or end: eight bytes at a time while none of them is one.
-const uint8_t* FindM(const uint8_t* p, const uint8_t* end)
-{
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, ms = ones * 'M';
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        w ^= ms;  // a byte 'M' becomes 0
-        if ((w - ones) & ~w & highs)
-            break;
-        p += 8;
-    }
-    while (p < end && *p != 'M')
-        ++p;
-    return p;
-}
-
 }  // namespace
 
 // The instruction reader: reads the plot's file (its driver's, from the start) through a
@@ -128,6 +111,10 @@ private:
     bool IsEnd(int c) const { return c == ';' || c == '\r' || c == '\n' || c == m_d.m_terminator; }
 
     int RecognizeInstruct();
+    int NextInstructionByte();
+    static int Mnemonic(int c, int d);
+    bool HasZundInstruction();
+    int SkipParams(int code);
     int FindEnd();
     bool PlainParam(float& value, ParamEnd& end);
     ParamResult NextParam(float& value, ParamEnd& end, bool allowEmpty);
@@ -147,6 +134,7 @@ private:
     int ReadCI();
     int ReadDI();
     int ReadDT();
+    int ReadLabelText(char* text);
     int ReadLB();
     int ReadSI();
     int Store(float x, float y, ATR a);
@@ -196,28 +184,12 @@ void DRV_HPGL::Parser::Analyse()
     Rewind();
     int c = Get();
     m_d.m_compact = c == 3 ? 1 : 0;
-    if (m_d.m_zundSetting == -1) {
-        // The byte after an 'M' is taken with it: of "MMS" neither 'M' is followed by the 'S'.
-        m_d.m_zund = 0;
-        for (;;) {
-            m_pos = static_cast<size_t>(FindM(m_buf.data() + m_pos, m_buf.data() + m_size) - m_buf.data());
-            if (m_pos == m_size) {
-                if (!Refill(1))
-                    break;
-                continue;
-            }
-            ++m_pos;
-            c = Get();
-            if (c == 'S') {
-                m_d.m_zund = 1;
-                break;
-            }
-            if (c < 0)
-                break;
-        }
-    } else {
+    if (!m_d.m_compact && c >= 0)
+        Back(1);
+    if (m_d.m_zundSetting == -1)
+        m_d.m_zund = HasZundInstruction() ? 1 : 0;
+    else
         m_d.m_zund = m_d.m_zundSetting != 0 ? 1 : 0;
-    }
     Rewind();
     if (m_d.m_compact)
         Get();
@@ -248,24 +220,17 @@ void DRV_HPGL::Parser::ManagInstruct()
     }
 }
 
-int DRV_HPGL::Parser::RecognizeInstruct()
+int DRV_HPGL::Parser::NextInstructionByte()
 {
     int c;
     do {
         c = Get();
-        if (c < 0)
-            return -1;
     } while (c == '\n' || c == ';' || c == '\r' || c == m_d.m_terminator || c == ' ' || c == '\t');
-    switch (c) {
-    case 'A': case 'C': case 'D': case 'L': case 'N': case 'P': case 'S':
-        break;
-    default:
-        Back(1);
-        return 0;
-    }
-    int d = Get();
-    if (d < 0)
-        return -1;
+    return c;
+}
+
+int DRV_HPGL::Parser::Mnemonic(int c, int d)
+{
     static const struct { char a, b; int code; } table[] = {
         {'S', 'P', 1}, {'P', 'U', 2}, {'P', 'D', 3}, {'P', 'A', 4}, {'P', 'R', 5},
         {'A', 'A', 6}, {'A', 'R', 7}, {'C', 'I', 8}, {'D', 'I', 9}, {'D', 'T', 10},
@@ -274,8 +239,89 @@ int DRV_HPGL::Parser::RecognizeInstruct()
     for (const auto& e : table)
         if (e.a == c && e.b == d)
             return e.code;
-    Back(2);
     return 0;
+}
+
+int DRV_HPGL::Parser::RecognizeInstruct()
+{
+    const int c = NextInstructionByte();
+    if (c < 0)
+        return -1;
+    switch (c) {
+    case 'A': case 'C': case 'D': case 'L': case 'N': case 'P': case 'S':
+        break;
+    default:
+        Back(1);
+        return 0;
+    }
+    const int d = Get();
+    if (d < 0)
+        return -1;
+    const int code = Mnemonic(c, d);
+    if (code == 0)
+        Back(2);
+    return code;
+}
+
+// The Zund dialect is told by its MS instruction. The plot is walked instruction by instruction
+// as ManagInstruct walks it, so that the same two bytes inside a label's text ("RMS", "ITEMS")
+// or a parameter list say nothing.
+bool DRV_HPGL::Parser::HasZundInstruction()
+{
+    const char terminator = m_d.m_terminator;  // a DT of the plot changes it on the way
+    char text[kMaxLabel + 1];
+    bool found = false;
+    for (;;) {
+        const int c = NextInstructionByte();
+        const int d = c < 0 ? -1 : Get();
+        if (d < 0)
+            break;
+        if (c == 'M' && d == 'S') {
+            found = true;
+            break;
+        }
+        const int code = Mnemonic(c, d);
+        int r;
+        if (code == 10)
+            r = ReadDT();
+        else if (code == 11)
+            r = ReadLabelText(text);
+        else if (code != 0)
+            r = SkipParams(code);
+        else {
+            Back(2);
+            r = FindEnd();
+        }
+        if (r < 0)
+            break;
+    }
+    m_d.m_terminator = terminator;
+    return found;
+}
+
+// Passes over the parameters of an instruction of the table as its reader takes them: they end
+// at ';', CR, LF or the next mnemonic; any other byte ends the instruction as FindEnd does.
+int DRV_HPGL::Parser::SkipParams(int code)
+{
+    bool first = true;
+    for (;;) {
+        const int c = Get();
+        if (c < 0)
+            return -1;
+        if (c == ' ' || c == '\t')
+            continue;
+        if (c == ';' && first && (code == 6 || code == 7))
+            return FindEnd();  // an arc's empty list is a bad number: the skip runs on
+        first = false;
+        if (c == ';' || c == '\r' || c == '\n')
+            return 0;
+        if (IsUpper(c)) {
+            Back(1);
+            return 0;
+        }
+        if (!IsParamChar(c) && c != ',')
+            return FindEnd();
+    }
 }
 
 int DRV_HPGL::Parser::FindEnd()
@@ -644,9 +690,10 @@ int DRV_HPGL::Parser::ReadDT()
     return eof ? -1 : 0;
 }
 
-int DRV_HPGL::Parser::ReadLB()
+// A label's text up to its terminator into text (room for kMaxLabel + 1): its length, or -1 when
+// the plot ends inside it.
+int DRV_HPGL::Parser::ReadLabelText(char* text)
 {
-    char text[kMaxLabel + 1];
     int n = 0;
     for (;;) {
         if (n == kMaxLabel)
@@ -659,6 +706,14 @@ int DRV_HPGL::Parser::ReadLB()
         text[n++] = static_cast<char>(c);
     }
     text[n] = '\0';
+    return n;
+}
+
+int DRV_HPGL::Parser::ReadLB()
+{
+    char text[kMaxLabel + 1];
+    if (ReadLabelText(text) < 0)
+        return -1;
 
     // The label stands where the pen was moved to; the pen-up move itself is not part of the
     // outline. Points of a piece already closed stay where they are.

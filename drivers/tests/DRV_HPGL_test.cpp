@@ -158,10 +158,10 @@ const ReadCase kReadCases[] = {
      "0:A@1,1 s21 a90 1:B@2,2 s21 a90"},
     {"two labels a piece in the Zund dialect", "LBA\x03LBB\x03PD1,1;LBC\x03LBD\x03PD2,2;", -1, 1,
      "1,1d1 2,2d1", "0-0 1-1", "0:A@0,0 s21 a90 0:B@0,0 s21 a90 1:C@1,1 s21 a90 1:D@1,1 s21 a90"},
-    {"Zund dialect found by its MS pair", "LBMS\x03LBB\x03PD1,1;LBC\x03PD2,2;", -1, -1, "1,1d1 2,2d1",
-     "0-0 1-1", "0:MS@0,0 s21 a90 0:B@0,0 s21 a90 1:C@1,1 s21 a90"},
-    {"Zund dialect switched off", "LBMS\x03LBB\x03PD1,1;LBC\x03PD2,2;", -1, 0, "1,1d1 2,2d1", "0-1",
-     "0:MS@0,0 s21 a90 0:B@0,0 s21 a90 0:C@1,1 s21 a90"},
+    {"Zund dialect found by its MS instruction", "MS1;LBA\x03LBB\x03PD1,1;LBC\x03PD2,2;", -1, -1, "1,1d1 2,2d1",
+     "0-0 1-1", "0:A@0,0 s21 a90 0:B@0,0 s21 a90 1:C@1,1 s21 a90"},
+    {"Zund dialect switched off", "MS1;LBA\x03LBB\x03PD1,1;LBC\x03PD2,2;", -1, 0, "1,1d1 2,2d1", "0-1",
+     "0:A@0,0 s21 a90 0:B@0,0 s21 a90 0:C@1,1 s21 a90"},
 };
 
 TEST(HpglRead, InstructionTable)
@@ -175,6 +175,56 @@ TEST(HpglRead, InstructionTable)
         EXPECT_EQ(r.points, c.points) << c.what;
         EXPECT_EQ(r.pieces, c.pieces) << c.what;
         EXPECT_EQ(r.labels, c.labels) << c.what;
+    }
+}
+
+// The dialect is the plot's instructions' to decide: the bytes M S in a label's text, wherever
+// the label's terminator and the dialect put them, leave a plot of one label a piece as it is;
+// an MS instruction where an instruction begins makes it a Zund plot (two labels a piece).
+TEST(HpglRead, ZundDialectByInstructionNotByLabelText)
+{
+    const std::vector<std::string> texts = {"RMS via FFT", "ITEMS", "SYSTEMS", "PIECE: VAMP, MS 38", "A;MS",
+                                            "MS 38 *", "SMS", "MMS", "M"};
+    // Each outline ends with its label: with labels ending pieces every label is its own piece.
+    const auto plot = [&](const std::string& head, const std::string& end, bool compact) {
+        std::string t = head;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string x = std::to_string(i * 100), x2 = std::to_string(i * 100 + 50);
+            t += compact ? "PU" + x + ",0PD" + x2 + ",0," + x2 + ",50" : "PU" + x + ",0;PD" + x2 + ",0," + x2 + ",50;";
+            t += "LB" + texts[i] + end;
+        }
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool zund;
+    } cases[] = {
+        {"labels ended by ETX", plot("IN;SP1;", "\x03", false), false},
+        {"labels ended by the plot's own terminator", plot("IN;DT#;SP1;", "#", false), false},
+        {"compact dialect", plot("\x03INSP1", "\x03", true), false},
+        {"an instruction skipped whole", plot("IN;VS10MS;SP1;", "\x03", false), false},
+        {"MS first", plot("MS1;IN;SP1;", "\x03", false), true},
+        {"MS after its labels", plot("IN;SP1;", "\x03", false) + "MS0;", true},
+        {"MS after a terminator change", plot("IN;DT#;LBA#MS;SP1;", "#", false), true},
+        {"MS straight after numbers", plot("IN;SP1;PU5,5MS1;", "\x03", false), true},
+        {"MS in the compact dialect", plot("\x03INMS1SP1", "\x03", true), true},
+    };
+    for (const Case& c : cases) {
+        std::string path = WriteFile("dialect.plt", c.text);
+        DRV_HPGL d;
+        d.SetTypeDetectorPiece(3, 0, 0);  // every label ends its piece
+        ASSERT_EQ(1, d.Open(const_cast<char*>(path.c_str()))) << c.what;
+        const int pieces = d.GetNumPieces();
+        int alone = 0;
+        for (int i = 0; i < pieces; ++i)
+            alone += d.GetPiece(i)->labelCount == 1;
+        if (c.zund) {
+            EXPECT_GE(d.GetPiece(0)->labelCount, 2) << c.what << ": " << pieces << " pieces";
+        } else {
+            EXPECT_EQ(int(texts.size()), pieces) << c.what;
+            EXPECT_EQ(int(texts.size()), alone) << c.what;
+        }
     }
 }
 
@@ -304,10 +354,10 @@ TEST(HpglRead, PlotsAcrossTheEndOfTheBytesRead)
 {
     const std::string plot =
         "PU12345.678,-98765;PD1 2,3PA-0.5,.25;SP12;PR1234567890123456789,1;PA7,8;CI25,15;"
-        "LBNAME:A1\x03LBMS\x03PD-0.000000000000001,99999999999999.9,3.;LBB\x03PU1,2";
+        "LBNAME:A1\x03MS;LBRMS\x03PD-0.000000000000001,99999999999999.9,3.;LBB\x03PU1,2";
     const Parsed alone = Parse(plot, -1);
     ASSERT_EQ(alone.ok, 1);
-    // The MS is found: the Zund dialect keeps two labels a piece.
+    // The MS instruction is found: the Zund dialect keeps two labels a piece.
     ASSERT_EQ(alone.pieces, Parse(plot, -1, 1).pieces);
     ASSERT_NE(alone.pieces, Parse(plot, -1, 0).pieces);
     const size_t mb = 1 << 20;

@@ -20,12 +20,14 @@ namespace {
 
 constexpr int kConversionEdit = 1072;
 
+// Drill pairs are drawn with the pen of the internal lines (the drill table only says which
+// lines are drills); 32, a pen of no table, when none is flagged.
 int DrillPen(const OPT_HPGImport& o)
 {
     for (int pen = 0; pen < 32; ++pen)
-        if (o.drill.on[pen])
+        if (o.internal.on[pen])
             return pen;
-    return 1;
+    return 32;
 }
 
 bool Flagged(const OPT_LayerTable& t, int pen) { return pen >= 0 && pen < 32 && t.on[pen] != 0; }

@@ -3,9 +3,9 @@
 #include "ordermanager/order/OrderPieces.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
-#include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_NestCheck.h"
 #include <cstring>
 #include <memory>
 #include <new>
@@ -81,16 +81,11 @@ struct PieceDeleter {
 };
 using PiecePtr = std::unique_ptr<HN_CLS_IOKUS, PieceDeleter>;
 
-// A stored number the pieces may hold: one within the reach of a cut file, as the order's own
-// outlines are read (a NaN, an infinity or a point far out is damage that would travel into the
-// placed pieces and the cut).
-bool Sound(float v) { return DRV_PltCut::InReach(v); }
-bool Sound(const tagAPOINT& p) { return Sound(p.x) && Sound(p.y); }
-
 // Why a piece was refused, for the log.
 enum class PieceFault { None, Damaged, OutOfReach };
 
-PieceFault ReadPiece(Reader& in, PiecePtr& out, std::string& pieceName)
+// A piece record; a number of it that is not sound (its field into unsound) refuses it.
+PieceFault ReadPiece(Reader& in, PiecePtr& out, std::string& pieceName, const char*& unsound)
 {
     FRECT box;
     float angle = 0.0f, nestValue = 0.0f;
@@ -110,9 +105,6 @@ PieceFault ReadPiece(Reader& in, PiecePtr& out, std::string& pieceName)
     if (count && !in.Bytes(points.data(), size_t(count) * sizeof(tagAPOINT)))
         return PieceFault::Damaged;
     pieceName = name;
-    for (int32_t i = 0; i < count; ++i)
-        if (!Sound(points[size_t(i)]))
-            return PieceFault::OutOfReach;
     PiecePtr p(new HN_CLS_IOKUS());
     p->boundaryBox = box;
     p->fullBox = box;
@@ -124,6 +116,9 @@ PieceFault ReadPiece(Reader& in, PiecePtr& out, std::string& pieceName)
         return PieceFault::Damaged;
     if (count && !p->SetPoints(points.data(), count, boundary))
         return PieceFault::Damaged;
+    unsound = HN_UnsoundPieceField(*p);
+    if (unsound)
+        return PieceFault::OutOfReach;
     out = std::move(p);
     return PieceFault::None;
 }
@@ -227,11 +222,12 @@ int ReadNestInfoFile(const char* fileName, HN_NESTHEADER* header, char* name, si
         std::vector<PiecePtr> pieces(static_cast<size_t>(count));
         for (size_t i = 0; i < pieces.size(); ++i) {
             std::string pieceName;
-            const PieceFault fault = ReadPiece(in, pieces[i], pieceName);
+            const char* unsound = nullptr;
+            const PieceFault fault = ReadPiece(in, pieces[i], pieceName, unsound);
             if (fault == PieceFault::OutOfReach) {
-                log_error("Sarvel->nest file %s refused: piece %zu \"%s\" holds a point that is no number or lies "
-                          "beyond what a cut file holds",
-                          fileName, i + 1, pieceName.c_str());
+                log_error("Sarvel->nest file %s refused: piece %zu \"%s\": its %s is no number or lies beyond what "
+                          "a cut file holds",
+                          fileName, i + 1, pieceName.c_str(), unsound);
                 return 0;
             }
             if (fault != PieceFault::None)
@@ -244,6 +240,11 @@ int ReadNestInfoFile(const char* fileName, HN_NESTHEADER* header, char* name, si
         if (!in.Value(h.mark1Position) || !in.Value(h.mark2Position) || !in.Value(h.mark1Angle) ||
             !in.Value(h.mark2Angle) || !in.Value(h.mark1Scale) || !in.Value(h.mark2Scale))
             return 0;
+        if (const char* unsound = HN_UnsoundHeaderField(h)) {
+            log_error("Sarvel->nest file %s refused: its %s is no number or lies beyond what a cut file holds",
+                      fileName, unsound);
+            return 0;
+        }
         // Everything was read: the header takes it.
         std::unique_ptr<char, void (*)(void*)> f(SvHeapStrDup(calibFile.c_str()), SvHeapFree);
         std::unique_ptr<char, void (*)(void*)> s(SvHeapStrDup(calibSet.c_str()), SvHeapFree);

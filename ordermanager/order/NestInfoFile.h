@@ -18,7 +18,7 @@ int WriteNestInfoFile(const char* fileName, const HN_NESTHEADER& header, const c
 // Reads a nest-information file. Header-only: the stored order file name into name (cut to
 // size - 1 characters); header not used. Full: the header gets the texts, values, piece array and
 // records (process heap; ReleaseNestHeader frees them) and the trailer. 1 when read; 0 when the
-// file does not open, is not a nest file or is damaged anywhere (also a stored point that is no
-// number or lies beyond DRV_PltCut::kReach, which the log names with its piece): the header is
-// then unchanged.
+// file does not open, is not a nest file or is damaged anywhere (also a stored number, of a point,
+// a piece's box, angle or gap, or the header's gap or marks, that is no number or lies beyond
+// DRV_PltCut::kReach, which the log names with its field and piece): the header is then unchanged.
 int ReadNestInfoFile(const char* fileName, HN_NESTHEADER* header, char* name, size_t size, int headerOnly);

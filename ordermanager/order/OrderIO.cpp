@@ -6,6 +6,7 @@
 #include "common/SvHeap.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_NestCheck.h"
 #include "runtime/Log.h"
 #include <commctrl.h>
 #include <algorithm>
@@ -65,7 +66,7 @@ public:
     }
     void Title(uint16_t id)
     {
-        const char* t = dlg_ ? LangLoadString(id) : nullptr;
+        const LangString t = dlg_ ? LangString(id) : LangString();
         if (t)
             SetWindowTextA(dlg_, t);
     }
@@ -403,6 +404,22 @@ int ReadNestFromOrder(const CLS_Order& order, HWND, const char* fileName, HN_NES
         file.Seek(order.nestPosition, FILE_BEGIN);
         int open = -1;       // the nest whose pieces follow, -1 when none
         int32_t filled = 0;  // its pieces read so far
+        int stored = 0;      // nest records met
+        // A nest with a number no cut file holds is refused whole, named in the log; the other
+        // nests stay.
+        auto refuse = [&](const char* unsound, const HN_CLS_IOKUS* piece) {
+            if (piece)
+                log_error("Sarvel->order file %s: nest %d refused: piece %d \"%s\": its %s is no number or lies "
+                          "beyond what a cut file holds",
+                          fileName, stored, int(filled) + 1, piece->name1 ? piece->name1 : "", unsound);
+            else
+                log_error("Sarvel->order file %s: nest %d refused: its %s is no number or lies beyond what a cut "
+                          "file holds",
+                          fileName, stored, unsound);
+            ReleaseNestHeader(headers[open]);
+            open = -1;
+            --n;
+        };
         auto fail = [&]() {
             for (int i = 0; i < n; ++i)
                 ReleaseNestHeader(headers[i]);
@@ -423,11 +440,14 @@ int ReadNestFromOrder(const CLS_Order& order, HWND, const char* fileName, HN_NES
                 if (open >= 0)
                     headers[open].pieceCount = filled;
                 open = -1;
+                ++stored;
                 if (n < m) {
                     headers[n] = HN_NESTHEADER{};
                     if (file.ReadNestRecord(headers[n])) {
                         open = n++;
                         filled = 0;
+                        if (const char* unsound = HN_UnsoundHeaderField(headers[open]))
+                            refuse(unsound, nullptr);
                     }
                 }
             } else if (tag == CLS_OrderFile::TAG_NESTPIECE && open >= 0 &&
@@ -435,8 +455,12 @@ int ReadNestFromOrder(const CLS_Order& order, HWND, const char* fileName, HN_NES
                 if (!file.ReadRecordBody())
                     return fail();
                 HN_CLS_IOKUS* r = file.ReadNestPieceRecord();
-                if (r)
+                if (const char* unsound = r ? HN_UnsoundPieceField(*r) : nullptr) {
+                    refuse(unsound, r);
+                    delete r;
+                } else if (r) {
                     headers[open].pieces[filled++] = r;
+                }
             } else {
                 if (tag == CLS_OrderFile::TAG_NESTEND && open >= 0) {
                     headers[open].pieceCount = filled;  // what was stored is what there is

@@ -900,9 +900,10 @@ std::vector<tagAPOINT> CirclePoints(float cx, float cy, float r, int pen)
     return out;
 }
 
+// Drill pairs take the first pen of the internal lines; 32, the pen of no table, when none is
+// flagged (a cut file's tool word keeps pens 0 to 31 only, so that case is seen here).
 TEST(HpglFilter, SmallCirclesAndDrillLinesBecomeDrillPairs)
 {
-    OPT_HPGImport o;  // drill pen 4
     struct Case {
         const char* what;
         std::vector<tagAPOINT> rest;
@@ -918,20 +919,27 @@ TEST(HpglFilter, SmallCirclesAndDrillLinesBecomeDrillPairs)
          {{50, 60}}, 0},
         {"a drill point in a line", dotted, {{200, 100}}, 2},
     };
-    for (const Case& c : cases) {
-        CLS_IOKUS k = Piece(Square(false), c.rest);
-        FilterHpgl(k, o);
-        ASSERT_EQ(5u + 2 * c.pairs.size() + c.others, k.outlineCount) << c.what;
-        std::vector<std::pair<float, float>> pairs;
-        for (uint32_t i = 5; i + 1 < k.outlineCount; ++i)
-            if (k.outline[i].atr.IsDrill() && k.outline[i + 1].atr.IsDrill()) {
-                EXPECT_EQ(4, k.outline[i].atr.GetTypPenAll()) << c.what << ": the drill table's pen";
-                EXPECT_EQ(0, k.outline[i].atr.IsPen());
-                EXPECT_EQ(1, k.outline[i + 1].atr.IsPen());
-                pairs.push_back({std::round(k.outline[i].x), std::round(k.outline[i].y)});
-                ++i;
-            }
-        EXPECT_EQ(c.pairs, pairs) << c.what;
+    for (const bool noInternal : {false, true}) {
+        OPT_HPGImport o;  // drill lines on pen 4, internal lines on pen 2
+        if (noInternal)
+            std::fill(std::begin(o.internal.on), std::end(o.internal.on), 0);
+        const int drillPen = noInternal ? 32 : 2;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (noInternal ? ", no internal pen" : ""));
+            CLS_IOKUS k = Piece(Square(false), c.rest);
+            FilterHpgl(k, o);
+            ASSERT_EQ(5u + 2 * c.pairs.size() + c.others, k.outlineCount);
+            std::vector<std::pair<float, float>> pairs;
+            for (uint32_t i = 5; i + 1 < k.outlineCount; ++i)
+                if (k.outline[i].atr.IsDrill() && k.outline[i + 1].atr.IsDrill()) {
+                    EXPECT_EQ(drillPen, k.outline[i].atr.GetTypPenAll()) << "the internal lines' pen";
+                    EXPECT_EQ(0, k.outline[i].atr.IsPen());
+                    EXPECT_EQ(1, k.outline[i + 1].atr.IsPen());
+                    pairs.push_back({std::round(k.outline[i].x), std::round(k.outline[i].y)});
+                    ++i;
+                }
+            EXPECT_EQ(c.pairs, pairs);
+        }
     }
 }
 
@@ -1058,6 +1066,84 @@ TEST_F(ImportHpgl, PointsBeyondACutFileAreRefusedByName)
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
         EXPECT_EQ(folder + "\\FAR.HPG", name);
         EXPECT_EQ(0, App().currentOrder->files->cutFiles.GetCount());
+    }
+}
+
+// Drill pairs are drawn with the first pen of the internal lines, whatever the drill table
+// holds: a small circle and a line on a drill pen, imported.
+TEST_F(ImportHpgl, DrillPairsTakeThePenOfTheInternalLines)
+{
+    const char plot[] = "IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;SP3;PU300,300;CI19.5;"
+                        "SP4;PU500,500;PD600,500,600,600;PU100,100;LBPIECE: TOE\x03NR;";
+    struct Case {
+        const char* what;
+        std::vector<int> internal;  // flagged pens; empty: as the options come
+        int pen;
+    } cases[] = {
+        {"default options", {}, 2},
+        {"internal lines on pen 7", {7}, 7},
+        {"internal lines on pens 9 and 5", {9, 5}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshOrders();
+        OPT_HPGImport& o = App().system->hpg;
+        o.separator = 2;
+        o.convertValue = 1;
+        if (!c.internal.empty()) {
+            std::fill(std::begin(o.internal.on), std::end(o.internal.on), 0);
+            for (int pen : c.internal)
+                o.internal.on[pen] = 1;
+        }
+        std::string name = Plot("DRILL.HPG", plot);
+        DeleteFileA((folder + "\\DRILL_hpg.cut").c_str());
+        ASSERT_EQ(1, Read(name));
+        const imptest::ReadBack r = imptest::ReadCut(name);
+        ASSERT_EQ(1u, r.pieces.size());
+        const CLS_IOKUS& k = r.pieces[0];
+        std::vector<std::pair<int, int>> drills;  // pen of each drill point, its position
+        for (uint32_t i = 0; i < k.outlineCount; ++i)
+            if (k.outline[i].atr.IsDrill()) {
+                EXPECT_EQ(c.pen, int(k.outline[i].atr.GetTypPenAll())) << i;
+                drills.push_back({int(std::lround(k.outline[i].x)), int(std::lround(k.outline[i].y))});
+            }
+        const std::vector<std::pair<int, int>> expected = {{300, 300}, {300, 300}, {500, 500}, {500, 500}};
+        EXPECT_EQ(expected, drills);
+    }
+}
+
+// Labels whose text holds the bytes M S ("RMS", "ITEMS", "SYSTEMS") leave the plot in its own
+// dialect: every label names its own piece. A plot that says MS as an instruction is read as
+// a Zund plot, its labels in pairs.
+TEST_F(ImportHpgl, LabelTextsDoNotChooseTheDialect)
+{
+    const char* const names[] = {"RMS via FFT", "ITEMS", "SYSTEMS", "VAMP MS"};
+    std::string plot = "IN;";
+    for (int i = 0; i < 4; ++i) {
+        const std::string x = std::to_string(i * 2000), x2 = std::to_string(i * 2000 + 1000);
+        plot += "SP1;PU" + x + ",0;PD" + x2 + ",0," + x2 + ",1000," + x + ",1000," + x + ",0;PU" + x +
+                ",100;LB" + names[i] + "\x03";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> pieces;  // the names of the pieces read back
+    } cases[] = {
+        {"labels only", plot, {"RMS via FFT", "ITEMS", "SYSTEMS", "VAMP MS"}},
+        {"an MS instruction", "MS1;" + plot, {"ITEMS", "VAMP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshOrders();
+        App().system->hpg.convertValue = 1;
+        std::string name = Plot("LABELS.HPG", c.text);
+        DeleteFileA((folder + "\\LABELS_hpg.cut").c_str());
+        ASSERT_EQ(1, Read(name));
+        const imptest::ReadBack r = imptest::ReadCut(name);
+        std::vector<std::string> read;
+        for (const CLS_IOKUS& k : r.pieces)
+            read.push_back(k.name1 ? k.name1 : "");
+        EXPECT_EQ(c.pieces, read);
     }
 }
 

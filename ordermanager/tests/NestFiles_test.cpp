@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -200,6 +201,26 @@ protected:
         App().dirs.reset();
     }
     std::string dir;
+
+    // The nest file loaded as the station's restore (crash) or the operator's load, and what the
+    // log said meanwhile.
+    std::string LoadLogged(bool crash, const std::string& path, HN_NESTHEADER& h)
+    {
+        const std::string log = dir + "\\reach.log";
+        DeleteFileA(log.c_str());
+        log_init("reach", log.c_str(), 0, 1, 0, 0);
+        if (crash) {
+            h.direct = 1;
+            lstrcpynA(h.fileName, path.c_str(), sizeof h.fileName);
+            OM_NESTING::LoadInfNest(&h, 0);
+        } else {
+            svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, path, 3); });
+            OM_NESTING::LoadInfNest(&h, 0);
+            EXPECT_TRUE(file.Answered()) << path;
+        }
+        log_close();
+        return svtest::ReadFileBytes(log);
+    }
 };
 
 TEST_F(NestCallbacks, OperatorSaveByNameAndFilter)
@@ -317,7 +338,6 @@ TEST_F(NestCallbacks, NestFilesWithAPointOutOfReachAreRefused)
         {"-1e8", -1e8f},
         {"within reach", 2.0e7f},
     };
-    const std::string log = dir + "\\reach.log";
     for (const Value& val : values) {
         const bool sound = std::fabs(double(val.v)) < 2.1e7;
         NestPieces n;
@@ -326,21 +346,9 @@ TEST_F(NestCallbacks, NestFilesWithAPointOutOfReachAreRefused)
         ASSERT_EQ(0, WriteNestInfoFile(path.c_str(), n.header, "C:\\orders\\shoe.ord")) << val.what;
         for (const bool crash : {true, false}) {
             const std::string where = std::string(val.what) + (crash ? ", crash nest" : ", order's nest");
-            DeleteFileA(log.c_str());
-            log_init("reach", log.c_str(), 0, 1, 0, 0);
             HN_NESTHEADER h{};
             h.tableSide = 7;
-            if (crash) {
-                h.direct = 1;
-                lstrcpynA(h.fileName, path.c_str(), sizeof h.fileName);
-                OM_NESTING::LoadInfNest(&h, 0);
-            } else {
-                svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, path, 3); });
-                OM_NESTING::LoadInfNest(&h, 0);
-                EXPECT_TRUE(file.Answered()) << where;
-            }
-            log_close();
-            const std::string said = svtest::ReadFileBytes(log);
+            const std::string said = LoadLogged(crash, path, h);
             if (sound) {
                 EXPECT_EQ(2, h.pieceCount) << where;
                 EXPECT_EQ(val.v, h.pieces && h.pieces[1] ? h.pieces[1]->outline[2].y : 0.0f) << where;
@@ -352,6 +360,74 @@ TEST_F(NestCallbacks, NestFilesWithAPointOutOfReachAreRefused)
             EXPECT_EQ(7, h.tableSide) << where << ": the header is left as it was";
             EXPECT_NE(std::string::npos, said.find(path)) << where << ": the log names the file\n" << said;
             EXPECT_NE(std::string::npos, said.find("\"QUARTER\"")) << where << ": and the piece\n" << said;
+        }
+    }
+}
+
+// Every other number of a stored nest is checked as the points are: a piece's box, angle and
+// gap, the header's gap and the marks' positions, angles and scales. A value that is no number or
+// lies beyond what a cut file holds refuses the file in both loads, the log naming the field;
+// the same record with the value within reach loads with it.
+TEST_F(NestCallbacks, NestFilesWithAnyNumberOutOfReachAreRefusedByField)
+{
+    // Each field: set in the nest written, read from the header loaded (the records are packed:
+    // no reference to a field).
+    using Piece = HN_CLS_IOKUS;
+    using Header = HN_NESTHEADER;
+    struct Field {
+        const char* name;  // as the log names it
+        bool piece;        // a field of the second piece, named with it
+        std::function<void(Header&, Piece&, float)> set;
+        std::function<float(const Header&, const Piece&)> get;
+    } fields[] = {
+        {"box", true, [](Header&, Piece& p, float v) { p.boundaryBox.left = v; },
+         [](const Header&, const Piece& p) { return p.boundaryBox.left; }},
+        {"box", true, [](Header&, Piece& p, float v) { p.boundaryBox.bottom = v; },
+         [](const Header&, const Piece& p) { return p.boundaryBox.bottom; }},
+        {"angle", true, [](Header&, Piece& p, float v) { p.angle = v; },
+         [](const Header&, const Piece& p) { return p.angle; }},
+        {"gap", true, [](Header&, Piece& p, float v) { p.gap = v; },
+         [](const Header&, const Piece& p) { return p.gap; }},
+        {"gap", false, [](Header& h, Piece&, float v) { h.gap = v; },
+         [](const Header& h, const Piece&) { return h.gap; }},
+        {"mark 1 position", false, [](Header& h, Piece&, float v) { h.mark1Position.x = v; },
+         [](const Header& h, const Piece&) { return h.mark1Position.x; }},
+        {"mark 2 position", false, [](Header& h, Piece&, float v) { h.mark2Position.y = v; },
+         [](const Header& h, const Piece&) { return h.mark2Position.y; }},
+        {"mark 1 angle", false, [](Header& h, Piece&, float v) { h.mark1Angle = v; },
+         [](const Header& h, const Piece&) { return h.mark1Angle; }},
+        {"mark 2 scale", false, [](Header& h, Piece&, float v) { h.mark2Scale = v; },
+         [](const Header& h, const Piece&) { return h.mark2Scale; }},
+    };
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 3.4e38f, -1e8f, 2.0e7f};
+    const std::string path = dir + "\\fields.hns";
+    for (const Field& f : fields) {
+        for (const float v : values) {
+            const bool sound = std::fabs(double(v)) < 2.1e7;
+            NestPieces n;
+            n.header.mark1Scale = n.header.mark2Scale = 1.0f;
+            f.set(n.header, n.b, v);
+            ASSERT_EQ(0, WriteNestInfoFile(path.c_str(), n.header, "C:\\orders\\shoe.ord"));
+            for (const bool crash : {true, false}) {
+                SCOPED_TRACE(std::string(f.name) + (f.piece ? " of a piece = " : " of the header = ") +
+                             std::to_string(v) + (crash ? ", crash nest" : ", order's nest"));
+                HN_NESTHEADER h{};
+                h.tableSide = 7;
+                const std::string said = LoadLogged(crash, path, h);
+                if (sound) {
+                    ASSERT_EQ(2, h.pieceCount);
+                    EXPECT_EQ(v, f.get(h, *h.pieces[1]));
+                    OM_NESTING::LoadInfNest(&h, 1);
+                    continue;
+                }
+                EXPECT_EQ(0, h.pieceCount);
+                EXPECT_EQ(nullptr, h.pieces);
+                EXPECT_EQ(7, h.tableSide) << "the header is left as it was";
+                EXPECT_NE(std::string::npos, said.find(path)) << said;
+                EXPECT_NE(std::string::npos, said.find(std::string("its ") + f.name + " is no number")) << said;
+                EXPECT_EQ(f.piece, said.find("\"QUARTER\"") != std::string::npos) << said;
+            }
         }
     }
 }

@@ -1,9 +1,12 @@
 // The order file: header, records, stored copies, loading and saving, nests, damaged files.
 #include "ordermanager/tests/OrderFileTestUtil.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "runtime/Log.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace ordertest;
 
@@ -219,6 +222,70 @@ TEST_F(OrderFileTest, SaveLoadRoundTripAndGolden)
     EXPECT_EQ(r->fullBox.left, 2.0f);
     EXPECT_EQ(nests[0].pieces[0]->materialIndex, 3);
     ReleaseNestHeader(nests[0]);
+}
+
+// The nest records of an order file are checked as a nest file's: a nest whose header gap or a
+// piece's box, angle or gap is no number or lies beyond what a cut file holds is refused whole,
+// the log naming the field (and the piece); the order's other nest stays. Within reach, the value
+// reads back.
+TEST_F(OrderFileTest, NestRecordsWithANumberOutOfReachAreRefusedByField)
+{
+    CLS_Order o;
+    BuildTwoPieces(o);
+    ASSERT_EQ(1, Save(o, Path("two.ord")));
+    const std::string bytes = WithNest(ReadBytes(Path("two.ord")), 2);
+    WriteBytes(Path("fields.ord"), bytes);
+    CLS_Order loaded;
+    ASSERT_EQ(1, Load(loaded, Path("fields.ord")));
+    // The first nest's header record, then its two piece records (head 3 bytes each).
+    const size_t header = size_t(loaded.nestPosition) + 3, second = header + 4343 + 3 + 169 + 3;
+    ASSERT_EQ(uint8_t(bytes[header - 3]), 186);
+    ASSERT_EQ(uint8_t(bytes[second - 3]), 187);
+    using Piece = HN_CLS_IOKUS;
+    struct Field {
+        const char* name;
+        size_t at;  // of the float in the file
+        bool piece;
+        std::function<float(const HN_NESTHEADER&, const Piece&)> get;  // as read
+    } fields[] = {
+        {"gap", header + 25, false, [](const HN_NESTHEADER& h, const Piece&) { return h.gap; }},
+        {"angle", second + 0, true, [](const HN_NESTHEADER&, const Piece& p) { return p.angle; }},
+        {"gap", second + 4, true, [](const HN_NESTHEADER&, const Piece& p) { return p.gap; }},
+        {"box", second + 10, true, [](const HN_NESTHEADER&, const Piece& p) { return p.fullBox.left; }},
+        {"box", second + 22, true, [](const HN_NESTHEADER&, const Piece& p) { return p.fullBox.bottom; }},
+    };
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 3.4e38f, 2.0e7f};
+    const std::string log = Path("fields.log");
+    for (const Field& f : fields) {
+        for (const float v : values) {
+            SCOPED_TRACE(std::string(f.name) + " = " + std::to_string(v));
+            std::string damaged = bytes;
+            memcpy(&damaged[f.at], &v, sizeof v);
+            WriteBytes(Path("fields.ord"), damaged);
+            DeleteFileA(log.c_str());
+            log_init("fields", log.c_str(), 0, 1, 0, 0);
+            HN_NESTHEADER nests[2] = {};
+            int count = 0;
+            const int read = ReadNestFromOrder(loaded, nullptr, Path("fields.ord").c_str(), nests, 2, &count);
+            log_close();
+            const std::string said = ReadBytes(log);
+            EXPECT_EQ(1, read);
+            if (std::fabs(double(v)) < 2.1e7) {
+                ASSERT_EQ(2, count);
+                EXPECT_EQ(v, f.get(nests[0], *nests[0].pieces[1]));
+            } else {
+                ASSERT_EQ(1, count);
+                EXPECT_EQ(2, nests[0].tableSide) << "the other nest stays";
+                EXPECT_EQ(2, nests[0].pieceCount);
+                EXPECT_NE(std::string::npos, said.find("nest 1 refused")) << said;
+                EXPECT_NE(std::string::npos, said.find(std::string("its ") + f.name + " is no number")) << said;
+                EXPECT_EQ(f.piece, said.find("\"QUARTER\"") != std::string::npos) << said;
+            }
+            for (int i = 0; i < count; ++i)
+                ReleaseNestHeader(nests[i]);
+        }
+    }
 }
 
 // An order whose records fill many of the blocks the save sends them in: saved, given nests,

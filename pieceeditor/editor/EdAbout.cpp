@@ -121,7 +121,7 @@ const char* AboutLoadString(UINT id, int slot)
     HINSTANCE module = g_aboutModule ? g_aboutModule : g_Language.GetResourceModule();
     if (!LoadWholeString(module, id, buffer)) {
         // A language library without the text: the module's own.
-        const char* own = LangLoadString(uint16_t(id));
+        const LangString own{uint16_t(id)};
         buffer = own ? own : "";
     }
     return buffer.c_str();
@@ -149,7 +149,7 @@ protected:
         const HWND dialog = m_hDlg;
         const struct { int id; UINT text; } texts[] = {{0, IDS_LANG_CAPTION}, {IDOK, IDS_LANG_OK}, {IDCANCEL, IDS_LANG_CANCEL}};
         for (const auto& t : texts)
-            if (const char* s = LangLoadString(uint16_t(t.text)))
+            if (const LangString s = LangString(uint16_t(t.text)))
                 SetWindowTextA(t.id ? GetDlgItem(dialog, t.id) : dialog, s);
         g_Language.FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
         return TRUE;

@@ -98,7 +98,7 @@ void FillTextKinds(HWND dialog)
     if (SendMessageA(combo, CB_GETCOUNT, 0, 0) > 0)
         return;
     for (int i = 0; i < 5; ++i)
-        AddString(combo, LangLoadString(uint16_t(IDS_TEXTKIND_BASE + i)));
+        AddString(combo, LangText(uint16_t(IDS_TEXTKIND_BASE + i)).c_str());
 }
 
 void ShowPoint(HWND dialog, const EdPointRecord& r, bool position)
@@ -338,15 +338,15 @@ protected:
         SetFormatted(dialog, IDC_LN_PENWORD, "%.0f", double(r->pen));
         HWND type = GetDlgItem(dialog, IDC_LN_TYPE);
         for (int i = 0; i < 5; ++i)
-            AddString(type, LangLoadString(uint16_t(100 + i)));
+            AddString(type, LangText(uint16_t(100 + i)).c_str());
         SendMessageA(type, CB_SETCURSEL, WPARAM(r->lineType), 0);
         SetFormatted(dialog, IDC_LN_POINTS, "%.0f", double(r->points));
-        const char* closed = LangLoadString(r->closed ? IDS_LN_CLOSED : IDS_LN_UNCLOSED);
+        const LangString closed(r->closed ? IDS_LN_CLOSED : IDS_LN_UNCLOSED);
         SetDlgItemTextA(dialog, IDC_LN_CLOSED, closed ? closed : "");
         // "Clockwise" is listed first and stands for a set clockwise bit.
         HWND orientation = GetDlgItem(dialog, IDC_LN_ORIENTATION);
-        AddString(orientation, LangLoadString(IDS_LN_CLOCKWISE));
-        AddString(orientation, LangLoadString(IDS_LN_COUNTERCLOCKWISE));
+        AddString(orientation, LangText(IDS_LN_CLOCKWISE).c_str());
+        AddString(orientation, LangText(IDS_LN_COUNTERCLOCKWISE).c_str());
         SendMessageA(orientation, CB_SETCURSEL, r->clockwise ? 0 : 1, 0);
         EnableWindow(orientation, r->closed ? TRUE : FALSE);
     }

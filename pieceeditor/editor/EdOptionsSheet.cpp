@@ -203,8 +203,8 @@ protected:
     {
         int32_t value = 0;
         if (!ThinLook(value)) {
-            const char* text = LangLoadString(IDS_SHEET_THINLOOK_NUMBER);
-            const char* caption = LangLoadString(IDS_SHEET_PAGE_BASE + 3);
+            const LangString text(IDS_SHEET_THINLOOK_NUMBER);
+            const LangString caption(IDS_SHEET_PAGE_BASE + 3);
             MessageBoxA(Hwnd(), text ? text : "Thin Look must be a whole number.", caption ? caption : "Point",
                         MB_OK | MB_ICONEXCLAMATION);
             HWND edit = Item(IDC_OP_THINLOOK);
@@ -251,7 +251,7 @@ protected:
     {
         HWND list = Item(IDC_OP_OBJECTS);
         for (int i = 0; i < COLOR_COUNT; ++i) {
-            const char* s = LangLoadString(uint16_t(IDS_SHEET_OBJECT_BASE + i));
+            const LangString s(uint16_t(IDS_SHEET_OBJECT_BASE + i));
             SendMessageA(list, LB_ADDSTRING, 0, LPARAM(s ? s : ""));
             m_colors[i] = *ColorSlot(o, i);
         }
@@ -312,7 +312,7 @@ HINSTANCE TemplateModule(const char* name)
 
 std::string Text(UINT id)
 {
-    const char* s = LangLoadString(uint16_t(id));
+    const LangString s{uint16_t(id)};
     return s ? s : "";
 }
 

@@ -711,7 +711,7 @@ LRESULT WIN_EditPiece::OnNotify(NMHDR* header)
                                                          : header->idFrom;
         tipText[0] = 0;
         if (id < ID_EP_PIECELIST) {
-            const char* s = LangLoadString(uint16_t(id));
+            const LangString s{uint16_t(id)};
             lstrcpynA(tipText, s ? s : "", sizeof tipText);
         } else {
             const LRESULT top = pieceList ? SendMessageA(pieceList, LB_GETTOPINDEX, 0, 0) : 0;

@@ -502,6 +502,31 @@ TEST_F(EditFrame, LookPointMarksTheNearestPointAndLookLineHighlights)
     Mouse(WM_LBUTTONUP, Dev(3010, 3030));
 }
 
+// Piece > Select/Unselect holds Unselect beside Select: chosen on the menu by the keyboard, it
+// unselects every line and every point of the piece.
+TEST_F(EditFrame, PieceMenuUnselectsEveryLineAndPoint)
+{
+    Open(One("A", {}));
+    CLS_EdLine* line = AddLine(2000, 4000, 3000);
+    const std::vector<int> path = optest::MenuPath(frame->menu, CMD_EP_UNSELECT_ALL);
+    ASSERT_EQ(std::vector<int>({3, 3, 1}), path) << "Piece > Select/Unselect > Unselect";
+    char text[64] = "";
+    GetMenuStringA(GetSubMenu(GetSubMenu(frame->menu, 3), 3), CMD_EP_UNSELECT_ALL, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ("&Unselect", text);
+    // What there is to unselect: every line (Select on the same menu) and a point of a line.
+    ASSERT_TRUE(optest::ChooseMenuCommand(frame->hwnd, CMD_EP_SELECT_ALL_LINES));
+    ASSERT_TRUE(optest::WaitUntil([&] { return line->Selected() && Piece()->firstLine->Selected(); }));
+    Mouse(WM_LBUTTONDBLCLK, Dev(2010, 3010));
+    ASSERT_TRUE(line->FirstPoint()->IsSelected());
+    ASSERT_TRUE(optest::ChooseMenuCommand(frame->hwnd, CMD_EP_UNSELECT_ALL));
+    EXPECT_TRUE(optest::WaitUntil([&] {
+        for (CLS_EdLine* l = Piece()->firstLine; l; l = l->GetNext())
+            if (l->Selected() || l->SelectedCount() > 0)
+                return false;
+        return true;
+    }));
+}
+
 TEST_F(EditFrame, DoubleClickTogglesThePointUnderTheCursor)
 {
     Open(One("A", {}));

@@ -146,7 +146,7 @@ public:
     LibraryPage(const char* dialog, const char* icon) : PropertyPage(nullptr, dialog, nullptr, icon) {}
     PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback, DLGPROC procedure, Rec* edited)
     {
-        const char* text = LangLoadString(titleId);
+        const LangString text(titleId);
         lstrcpynA(m_title, text ? text : fallback, sizeof m_title);
         m_description = Describe();
         m_description.dwFlags = PSP_USEICONID | PSP_USETITLE;

@@ -581,7 +581,7 @@ bool Properties(int32_t h, HWND parent)
         return false;
     }
     const PROPSHEETPAGEA colourPage = *colours;
-    const std::string caption = LangLoadString(10000) ? LangLoadString(10000) : "Preview";
+    const std::string caption = LangText(10000, "Preview");
     sv::SheetExtras extras;
     extras.module = g_instance;
     extras.icon = "PREVIEW";

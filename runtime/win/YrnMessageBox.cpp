@@ -57,9 +57,9 @@ SIZE Measure(HDC dc, HFONT font, const char* text, int width = 0)
 std::string Language(uint16_t id)
 {
     static const char* const english[] = {"&Abort", "&Retry", "&Ignore", "&Cancel", "&Yes", "&No", "&Ok"};
-    const char* text = LangLoadString(id);
+    const LangString text(id);
     if (text == nullptr && id >= 22 && id <= 28)
-        text = english[id - 22];
+        return english[id - 22];
     return text != nullptr ? std::string(text) : std::string();
 }
 

@@ -459,6 +459,14 @@ CASES = [
                                             'void DRV_O_SheetPages::Open(HWND page) {}\n'},
      ['cutting/dialogs/DRV_O_Sheets.cpp:1: defines DRV_O_Father::ShowJobsSheet of cutting/driver/, a lower folder',
       'cutting/api/DRV_O_ChooseDialog.cpp:5: defines DRV_O_SheetPages::Open of cutting/dialogs/, a lower folder']),
+    ('a string of the language library\'s shared buffers is held only by the library itself and by tests; '
+     'comments and texts that name it do not count',
+     {'common/CLS_Language.h': 'char* LangLoadString(uint16_t id);\ninline std::string LangText(uint16_t id) '
+                               '{ const char* s = LangLoadString(id); return s ? s : ""; }\n',
+      'common/tests/language/L_test.cpp': 'TEST(L, A) { EXPECT_STREQ("One", LangLoadString(1)); }\n',
+      'tablet/Tips.cpp': '// LangLoadString(1) would dangle\nconst char* n = "LangLoadString(2)";\n'
+                         'void Tip(NMTTDISPINFOA* i)\n{\n    i->lpszText = LangLoadString(7);\n}\n'},
+     ['tablet/Tips.cpp:5: holds a string of the shared buffers (LangLoadString): keep it (LangText, LangString)']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]

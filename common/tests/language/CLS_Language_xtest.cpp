@@ -6,9 +6,13 @@
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -146,6 +150,43 @@ TEST_F(Language, StringsRotateThroughThreeBuffers)
     EXPECT_STREQ("Four", first);
 }
 
+// The long string 5 of the test program: "line 000 of a long text; line 001 ...".
+std::string LongText()
+{
+    std::string s;
+    char part[32];
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(part, sizeof part, "line %03d of a long text; ", i);
+        s += part;
+    }
+    return s;
+}
+
+// A string held past its turn is never freed memory: when its buffer comes round again for a text
+// longer than it holds, the text goes to new room and the old room keeps its own text. The
+// pointer reads its text or a later one of its buffer, never what others wrote into room
+// given back (each buffer in turn).
+TEST_F(Language, AStringHeldPastItsTurnIsNeverFreed)
+{
+    const std::string longer = LongText();
+    for (int round = 0; round < 3; ++round) {
+        char* held = LangLoadString(1);
+        LangLoadString(2);
+        LangLoadString(3);
+        EXPECT_STREQ("One", held) << "two calls later";
+        EXPECT_EQ(longer, String(5)) << "whole";  // the held one's buffer again, grown
+        // Room given back would be taken by these.
+        std::vector<std::unique_ptr<char[]>> others;
+        for (int i = 0; i < 256; ++i) {
+            others.emplace_back(new char[256]);
+            std::memset(others.back().get(), 'X', 255);
+            others.back()[255] = '\0';
+        }
+        const std::string now(held);
+        EXPECT_TRUE(now == "One" || longer.compare(0, now.size(), now) == 0) << round << ": " << now.substr(0, 40);
+    }
+}
+
 TEST_F(Language, TextsAreCopiesAndMissingOnesTakeTheFallback)
 {
     const std::string kept = LangText(1, "fallback");
@@ -164,6 +205,18 @@ TEST_F(Language, TextsAreCopiesAndMissingOnesTakeTheFallback)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, LangText(c.id, c.fallback)) << c.id;
     EXPECT_EQ("", LangText(999)) << "the fallback of its own is the empty text";
+
+    // The holder's own string reads as its text for as long as it is kept, null for none; a kept
+    // text stays where it was handed out, one copy a text.
+    const LangString one(1), none(999);
+    const char* keptText = LangKeptText(2, "fallback");
+    for (uint16_t id = 1; id <= 5; ++id)
+        LangLoadString(id);
+    EXPECT_STREQ("One", one);
+    EXPECT_EQ(nullptr, static_cast<const char*>(none));
+    EXPECT_STREQ("Two", keptText);
+    EXPECT_EQ(keptText, LangKeptText(2, "other"));
+    EXPECT_STREQ("fallback", LangKeptText(999, "fallback"));
 }
 
 TEST_F(Language, ListShowsTheDefaultAndEveryInstalledLibrary)

@@ -615,11 +615,11 @@ void MirrCalib::ReportError(int32_t code)
 {
     if (code == CAL_EMPTY)
         return;
-    const char* found = LangLoadString(uint16_t(19230 + code));
+    const LangString found(uint16_t(19230 + code));
     if (!found)
         return;
     const std::string text(found);
-    const char* caption = LangLoadString(19197);
+    const LangString caption(19197);
     const std::string cap(caption ? caption : "");
     log_debug("MirrCalib->ReportError, %d: %s", int(code), text.c_str());
     HN_TellCalibError(text.c_str(), cap.c_str());

@@ -197,7 +197,8 @@ const char* TipText(const Tip* tips, size_t n, UINT_PTR id)
 {
     for (size_t i = 0; i < n; ++i)
         if (UINT_PTR(tips[i].id) == id) {
-            const char* text = LangLoadString(tips[i].string);
+            static LangString text;  // the tip reads it after its message returns
+            text = LangString(tips[i].string);
             return text && *text ? text : tips[i].text;
         }
     return nullptr;
