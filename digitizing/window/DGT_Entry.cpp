@@ -13,7 +13,6 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_StationRun.h"
-#include "nesting/station/window/HN_ToolsView.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
@@ -345,10 +344,8 @@ void DigitRun::ShowWindows()
         ShowWindow(partner->mainWindow, SW_SHOW);
         UpdateWindow(partner->mainWindow);
     }
-    // The companions came up with their side while its frame was hidden: the frame, shown now,
-    // covers them (the Tools window with the Calibration button among them) unless they are
-    // lifted above it.
-    HN_KeepOwnedAbove(s->mainWindow);
+    // The companions came up with their side while its frame was hidden: the frame's show lifts
+    // them above it (its watch of its stacking, HN_OwnedAbove.h).
 }
 
 int32_t DigitRun::Run(const char* text)

@@ -19,7 +19,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
-#include "nesting/station/window/HN_ToolsView.h"
+#include "nesting/station/window/HN_OwnedAbove.h"
 #include "runtime/win/DSP_Magnify.h"
 
 #include <windowsx.h>
@@ -479,17 +479,6 @@ void DF_Destroy(HWND window, DGT_Session* s)
 
 namespace {
 
-// The looks after the main window came to the front at which its owned windows are lifted above
-// it again.
-const UINT_PTR OwnedTimer = 1525;
-const HN_Looks OwnedLooks{OwnedTimer, "sv.dgt.owned.looks", 12, 250};
-
-void KeepOwnedInFront(HWND window)
-{
-    HN_KeepOwnedAbove(window);
-    HN_StartLooks(window, OwnedLooks);
-}
-
 // What a handler of the frame answers: a result, or the message left to the default procedure.
 struct Answer {
     bool answered;
@@ -582,39 +571,14 @@ Answer DF_Input(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lPa
     }
 }
 
-// The window shown or brought forward keeps its tool, info and calibration windows in front of
-// it. The display may restack the window a while after its activation without telling it (the
-// splash's end gives the order manager the front first): it looks again a few times.
-Answer DF_Stacking(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// The station's timer. The windows the frame owns (tool, info and calibration windows) are kept
+// above it by its watch of its stacking (HN_OwnedAbove.h).
+Answer DF_Timer(HWND window, WPARAM wParam)
 {
-    switch (msg) {
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE)
-            KeepOwnedInFront(window);
-        break;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos && (pos->flags & SWP_SHOWWINDOW))
-            KeepOwnedInFront(window);
-        else
-            HN_KeepOwnedAbove(window);
-        break;
-    }
-    case WM_TIMER:
-        if (wParam == DGT_TIMER_STATION) {
-            DF_StationTimer(window);
-            return Answered();
-        }
-        if (wParam == OwnedTimer) {
-            HN_KeepOwnedAbove(window);
-            HN_CountLook(window, OwnedLooks);
-            return Answered();
-        }
-        break;
-    default:
-        break;
-    }
-    return Unanswered;
+    if (wParam != DGT_TIMER_STATION)
+        return Unanswered;
+    DF_StationTimer(window);
+    return Answered();
 }
 
 // One message of the frame, handed to its handler; s is null before the window took its session
@@ -633,10 +597,8 @@ Answer DF_Message(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM l
     case WM_COMMAND:
     case WM_SYSCOMMAND:
         return DF_Input(window, s, msg, wParam, lParam);
-    case WM_ACTIVATE:
-    case WM_WINDOWPOSCHANGED:
     case WM_TIMER:
-        return DF_Stacking(window, msg, wParam, lParam);
+        return DF_Timer(window, wParam);
     case DGT_WM_STATION:
         return Answered(s ? DF_StationMessage(window, *s, wParam, lParam) : 0);
     default:
@@ -661,9 +623,10 @@ protected:
             if (!DF_Create(m_hWnd, reinterpret_cast<const CREATESTRUCTA*>(lParam), &s_))
                 return -1;
             WindowMade(m_hWnd);
+            HN_WatchStacking(m_hWnd, true);
             return 0;
         case WM_DESTROY:
-            HN_StopLooks(m_hWnd, OwnedLooks);
+            HN_WatchStacking(m_hWnd, false);
             DF_Destroy(m_hWnd, s_);
             s_ = nullptr;
             return 0;

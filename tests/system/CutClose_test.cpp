@@ -508,20 +508,29 @@ TEST_F(CutClose, TheToolsWindowStaysAboveItsFrameOnTheDisplay)
     // The station opened from the order manager's menu: the second table hands over to the first.
     row("station start", "Left", [&] { ASSERT_NO_FATAL_FAILURE(OpenStation()); }, [&] { return nest != nullptr; });
     ASSERT_FALSE(HasFatalFailure());
-    // The keyboard into a window of the frame: a click on the piece menu's size list.
-    row("focus into the piece menu", "Left", [&] {
+    // The keyboard into a window of the frame: a click on the piece menu's size list, by the
+    // system's input queue (SendInput) or through the X server (a real mouse's click).
+    auto clickSizes = [&](bool real) {
         HWND menu = systest::PieceMenuOf(Pid(), nest);
         ASSERT_NE(nullptr, menu) << "no piece menu";
         HWND sizes = FindWindowExA(menu, nullptr, "LISTBOX", nullptr);
         ASSERT_NE(nullptr, sizes) << "no size list in the piece menu";
-        systest::InputClickMiddle(sizes);
+        if (real) {
+            RECT r{};
+            GetClientRect(sizes, &r);
+            const POINT middle = systest::ScreenOf(sizes, r.right / 2, r.bottom / 2);
+            ASSERT_TRUE(svtest::XInputClick(middle.x, middle.y)) << "the display took no click";
+        } else {
+            systest::InputClickMiddle(sizes);
+        }
         ASSERT_TRUE(WaitFor([&] {
             GUITHREADINFO gui{};
             gui.cbSize = sizeof gui;
             return GetGUIThreadInfo(GetWindowThreadProcessId(sizes, nullptr), &gui) && gui.hwndFocus == sizes;
         }, 10000))
             << "the size list did not take the keyboard";
-    }, [] { return true; });
+    };
+    row("focus into the piece menu", "Left", [&] { clickSizes(false); }, [] { return true; });
     ASSERT_FALSE(HasFatalFailure());
     // The other table brought to the front (F4), and back.
     row("the right table's start", "Right", [&] {
@@ -550,6 +559,32 @@ TEST_F(CutClose, TheToolsWindowStaysAboveItsFrameOnTheDisplay)
         ASSERT_NO_FATAL_FAILURE(StationSettles());
     }, [&] { return nest != nullptr; });
     ASSERT_FALSE(HasFatalFailure());
+    // The same through the X server, as a real mouse and keyboard give it: the display's own
+    // events reach the station by its display driver, not by the system's input queue.
+    // The frame in front by a real click on its empty part below the table.
+    auto realFront = [&](HWND frame) {
+        RECT client{};
+        GetClientRect(frame, &client);
+        const POINT empty = systest::ScreenOf(frame, client.right / 2, client.bottom - 40);
+        ASSERT_TRUE(svtest::XInputClick(empty.x, empty.y)) << "the display took no click";
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == frame; }, 10000)) << "the frame did not come to the front";
+    };
+    row("a real click into the size list", "Left", [&] { clickSizes(true); }, [] { return true; });
+    ASSERT_FALSE(HasFatalFailure());
+    row("a real click on the frame and Esc", "Left", [&] {
+        ASSERT_NO_FATAL_FAILURE(realFront(nest));
+        ASSERT_TRUE(svtest::XInputKey(VK_ESCAPE)) << "the display took no key";
+    }, [] { return true; });
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* side : {"Right", "Left"}) {
+        row(std::string("a real F4 to the ") + side + " table", side, [&] {
+            HWND other = systest::ToolsOf(Pid(), std::string(side) == "Left" ? "Right" : "Left");
+            ASSERT_NE(nullptr, other);
+            ASSERT_NO_FATAL_FAILURE(realFront(GetWindow(other, GW_OWNER)));
+            ASSERT_TRUE(svtest::XInputKey(VK_F4)) << "the display took no key";
+        }, [&] { return WaitFor([&] { HWND t = systest::ToolsOf(Pid(), side); return t && IsWindowVisible(t); }, 20000); });
+        ASSERT_FALSE(HasFatalFailure());
+    }
 
     for (const Flash& f : flashes)
         EXPECT_LE(f.covered.longest, kFlashBound)

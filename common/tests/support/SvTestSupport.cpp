@@ -378,6 +378,19 @@ bool WaitForFile(const std::string& path, DWORD ms)
     return true;
 }
 
+// Runs x_input.py with its command and waits for its word.
+bool XInput(const std::string& command)
+{
+    const std::string done = DisplayScratch("sv_xinput");
+    const std::string unixDone = UnixPathOf(done);
+    if (unixDone.empty() || !StartDisplayHelper("x_input.py", unixDone + " " + command))
+        return false;
+    WaitForFile(done, 10000);
+    const std::string said = ReadFileBytes(done);
+    DeleteFileA(done.c_str());
+    return said.compare(0, 4, "done") == 0;
+}
+
 // One stacking order's lines (as x_stack.py writes them) from `at` on, up to a line that is none.
 std::vector<DisplayWindow> ParseStack(const std::string& text, size_t& at)
 {
@@ -434,6 +447,29 @@ std::string DisplayName(unsigned long long id)
 }
 
 }  // namespace
+
+bool XInputClick(int x, int y)
+{
+    return XInput("click " + std::to_string(x) + " " + std::to_string(y));
+}
+
+bool XInputKey(UINT vk)
+{
+    unsigned long keysym = 0;
+    if (vk >= VK_F1 && vk <= VK_F24)
+        keysym = 0xFFBE + (vk - VK_F1);
+    else if (vk == VK_ESCAPE)
+        keysym = 0xFF1B;
+    else if (vk == VK_RETURN)
+        keysym = 0xFF0D;
+    else if (vk == VK_TAB)
+        keysym = 0xFF09;
+    else if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+        keysym = vk >= 'A' ? vk - 'A' + 'a' : vk;  // the unshifted letter
+    if (!keysym)
+        return false;
+    return XInput("key " + std::to_string(keysym));
+}
 
 std::vector<DisplayWindow> DisplayStack()
 {

@@ -87,6 +87,13 @@ void InputText(const std::wstring& text);
 void InputChord(std::initializer_list<UINT> keys);
 // Text typed on the keyboard, one key (with Shift where the character needs it) per character.
 void InputText(const std::string& text);
+// Input through the X server (the XTest extension), as a real mouse and keyboard give it: it
+// reaches the program through the display and Wine's display driver, where SendInput starts
+// inside Wine. A click of the first button at a screen point, and a key (VK_ESCAPE, VK_F1..F24,
+// VK_RETURN, VK_TAB, a letter or digit) pressed and let go. Each returns once the display has
+// taken the events; false when it took none.
+bool XInputClick(int x, int y);
+bool XInputKey(UINT vk);
 // Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
 void PumpMessages(DWORD ms = 0);
 

@@ -4,6 +4,7 @@
 #include "nesting/station/window/HN_PieceMenu.h"
 #include "nesting/station/window/HN_ToolsView.h"
 #include "nesting/station/window/HN_NotifyWin.h"
+#include "nesting/station/window/HN_OwnedAbove.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/window/CalibRunWin.h"
@@ -632,72 +633,12 @@ void NS_ActivateApp(HWND window, WPARAM active)
         InvalidateRect(window, nullptr, TRUE);
 }
 
-// The looks after the frame came to the front at which the windows it owns (the Tools window,
-// the cutting dialog with its preview, the boxes) are lifted above it again: a click on the nest
-// raises the frame over them, and the display may restack it after its own messages are done.
-const UINT_PTR OwnedTimer = 1526;
-const HN_Looks OwnedLooks{OwnedTimer, "sv.nest.owned.looks", 10, 100};
-
-void KeepOwnedInFront(HWND window)
+// The Tools palette stays inside its frame when the frame moves or changes its size.
+void NS_PosChanged(HWND window, const WINDOWPOS* pos)
 {
-    HN_KeepOwnedAbove(window);
-    HN_StartLooks(window, OwnedLooks);
-}
-
-// The display raises a frame over every other window, the ones it owns included, whenever the
-// keyboard focus moves to it or to any window inside it, and the window order says nothing of
-// it. So after each such move its windows are lifted above it again at once, and the restack is
-// handed to the display before anything else is drawn: the Tools window never vanishes behind
-// its frame for longer than the display takes to answer.
-HHOOK g_focusHook = nullptr;
-int g_focusHookUsers = 0;
-
-LRESULT CALLBACK FocusHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION) {
-        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (c && c->message == WM_SETFOCUS) {
-            HWND root = GetAncestor(c->hwnd, GA_ROOT);
-            const HN_NestSession* s = root ? HN_FrameSession(root) : nullptr;
-            if (s && s->windows.get() && s->windows->hwnd == root) {
-                HN_KeepOwnedAbove(root);
-                HN_FlushDisplay();
-            }
-        }
-    }
-    return CallNextHookEx(g_focusHook, code, wParam, lParam);
-}
-
-void HookFocus(bool on)
-{
-    if (on) {
-        if (g_focusHookUsers++ == 0)
-            g_focusHook = SetWindowsHookExA(WH_CALLWNDPROCRET, FocusHook, nullptr, GetCurrentThreadId());
-    } else if (g_focusHookUsers > 0 && --g_focusHookUsers == 0 && g_focusHook) {
-        UnhookWindowsHookEx(g_focusHook);
-        g_focusHook = nullptr;
-    }
-}
-
-// The messages at which the frame lifts the windows it owns above it again: a change of its place
-// in the window order, the focus (the display raised the frame over its windows with it) and the
-// looks after it came to the front.
-LRESULT NS_KeepOwnedMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_WINDOWPOSCHANGED) {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
-            KeepOwnedInFront(window);
-        // The Tools palette stays inside its frame when the frame moves or changes its size.
-        HN_NestSession* s = HN_FrameSession(window);
-        if (pos && (~pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) && s && s->windows.get() && s->windows->toolsWindow)
-            sv::KeepInOwnerArea(s->windows->toolsWindow);
-    } else if (msg == WM_TIMER && wParam == OwnedTimer) {
-        HN_KeepOwnedAbove(window);
-        HN_CountLook(window, OwnedLooks);
-        return 0;
-    }
-    return DefWindowProcA(window, msg, wParam, lParam);
+    HN_NestSession* s = HN_FrameSession(window);
+    if (pos && (~pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) && s && s->windows.get() && s->windows->toolsWindow)
+        sv::KeepInOwnerArea(s->windows->toolsWindow);
 }
 
 LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
@@ -708,22 +649,18 @@ LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
     return DefWindowProcA(window, WM_SYSCOMMAND, command, lParam);
 }
 
-// The frame made, and the focus hook with it for as long as the frame lives.
+// The frame made, and the watch of its stacking with it for as long as the frame lives.
 LRESULT NS_CreateFrame(HWND window, LPARAM lParam)
 {
     const LRESULT made = NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
-    if (made == 0) {
-        HookFocus(true);
-        SetPropA(window, "sv.nest.focus.hook", HANDLE(1));
-    }
+    if (made == 0)
+        HN_WatchStacking(window, true);
     return made;
 }
 
 void NS_DestroyFrame(HWND window)
 {
-    if (RemovePropA(window, "sv.nest.focus.hook"))
-        HookFocus(false);
-    HN_StopLooks(window, OwnedLooks);
+    HN_WatchStacking(window, false);
     NS_Konec(window);
 }
 
@@ -732,9 +669,6 @@ LRESULT NS_PaintMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_PAINT:
         NS_Paint(window);
-        // A frame brought over its palette is exposed where the palette was: put it back.
-        if (HN_NestSession* s = HN_FrameSession(window))
-            HN_KeepToolsAboveFrame(*s);
         return 0;
     case WM_ERASEBKGND:
         // The paint lays the whole nest, background included, over the part it repaints.
@@ -761,49 +695,55 @@ void NS_MouseWheel(HWND window, WPARAM wParam)
         SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
 }
 
-// The mouse messages at a point of the nest, each to its handler. A right button's handler that
-// answers true leaves the message to the default processing as well.
-struct PointHandler {
+// The frame's mouse messages, each to its handler. A handler that answers true leaves the
+// message to the default processing as well (the right button's).
+using MouseHandler = bool (*)(HWND window, WPARAM wParam, LPARAM lParam);
+struct MouseEntry {
     UINT msg;
-    void (*at)(HWND window, int x, int y);
-    bool (*atOrDefault)(HWND window, int x, int y);
-};
-const PointHandler g_pointHandlers[] = {
-    {WM_MOUSEMOVE, NS_MouseMove, nullptr},       {WM_LBUTTONDOWN, NS_LButtonDown, nullptr},
-    {WM_LBUTTONUP, NS_LButtonUp, nullptr},       {WM_LBUTTONDBLCLK, NS_LButtonDblClk, nullptr},
-    {WM_RBUTTONDOWN, nullptr, NS_RButtonDown},   {WM_RBUTTONUP, NS_RButtonUp, nullptr},
-    {WM_RBUTTONDBLCLK, nullptr, NS_RButtonDblClk},
+    MouseHandler handle;
 };
 
-LRESULT NS_MouseMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+template <void (*At)(HWND, int, int)>
+bool AtPoint(HWND window, WPARAM, LPARAM lParam)
 {
-    for (const PointHandler& h : g_pointHandlers) {
-        if (h.msg != msg)
-            continue;
-        const int x = int(short(LOWORD(lParam))), y = int(short(HIWORD(lParam)));
-        if (h.at) {
-            h.at(window, x, y);
-            return 0;
-        }
-        return h.atOrDefault(window, x, y) ? DefWindowProcA(window, msg, wParam, lParam) : 0;
-    }
-    switch (msg) {
-    case WM_MOUSEWHEEL:
-        NS_MouseWheel(window, wParam);
-        return 0;
-    case WM_MBUTTONUP:
-        NS_MButtonUp(window);
-        return 0;
-    case WM_MBUTTONDBLCLK:
-        NS_SelectNextPiece(window);
-        return 0;
-    case WM_XBUTTONUP:
-    case WM_APPCOMMAND:
-        NS_XButtonUp(window, HIWORD(wParam));
-        return 0;
-    default:
-        return DefWindowProcA(window, msg, wParam, lParam);
-    }
+    At(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+    return false;
+}
+
+template <bool (*At)(HWND, int, int)>
+bool AtPointOrDefault(HWND window, WPARAM, LPARAM lParam)
+{
+    return At(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+}
+
+bool XButton(HWND window, WPARAM wParam, LPARAM)
+{
+    NS_XButtonUp(window, HIWORD(wParam));
+    return false;
+}
+
+const MouseEntry g_mouseHandlers[] = {
+    {WM_MOUSEMOVE, AtPoint<NS_MouseMove>},
+    {WM_LBUTTONDOWN, AtPoint<NS_LButtonDown>},
+    {WM_LBUTTONUP, AtPoint<NS_LButtonUp>},
+    {WM_LBUTTONDBLCLK, AtPoint<NS_LButtonDblClk>},
+    {WM_RBUTTONDOWN, AtPointOrDefault<NS_RButtonDown>},
+    {WM_RBUTTONUP, AtPoint<NS_RButtonUp>},
+    {WM_RBUTTONDBLCLK, AtPointOrDefault<NS_RButtonDblClk>},
+    {WM_MOUSEWHEEL, [](HWND window, WPARAM wParam, LPARAM) { return NS_MouseWheel(window, wParam), false; }},
+    {WM_MBUTTONUP, [](HWND window, WPARAM, LPARAM) { return NS_MButtonUp(window), false; }},
+    {WM_MBUTTONDBLCLK, [](HWND window, WPARAM, LPARAM) { return NS_SelectNextPiece(window), false; }},
+    {WM_XBUTTONUP, XButton},
+    {WM_APPCOMMAND, XButton},
+};
+
+// A mouse message to its handler, every other message to the default processing.
+LRESULT NS_OtherMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    for (const MouseEntry& e : g_mouseHandlers)
+        if (e.msg == msg)
+            return e.handle(window, wParam, lParam) ? DefWindowProcA(window, msg, wParam, lParam) : 0;
+    return DefWindowProcA(window, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -830,14 +770,12 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         NS_ActivateApp(window, wParam);
         return 0;
     case WM_ACTIVATE:
-        // The pieces on the cursor are drawn and erased with the activation by the cursor code.
-        // The frame brought forward keeps its companions in front of it.
-        if (LOWORD(wParam) != WA_INACTIVE)
-            KeepOwnedInFront(window);
+        // The pieces on the cursor are drawn and erased with the activation by the cursor code;
+        // the windows the frame owns are lifted by its watch of its stacking.
         return 0;
     case WM_WINDOWPOSCHANGED:
-    case WM_TIMER:
-        return NS_KeepOwnedMessage(window, msg, wParam, lParam);
+        NS_PosChanged(window, reinterpret_cast<const WINDOWPOS*>(lParam));
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_COMMAND:
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:
@@ -846,24 +784,10 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         if (NS_KeyDown(window, UINT(wParam)))
             return 0;
         return DefWindowProcA(window, msg, wParam, lParam);
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONUP:
-    case WM_APPCOMMAND:
-        return NS_MouseMessage(window, msg, wParam, lParam);
     case HN_WM_SESSION:
         return NS_CHA(window, wParam, lParam);
     default:
-        // Keys, mouse buttons and the rest: default processing until their handlers exist.
-        return DefWindowProcA(window, msg, wParam, lParam);
+        return NS_OtherMessage(window, msg, wParam, lParam);
     }
 }
 

@@ -912,7 +912,7 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
             SetFocus(s->windows->hwnd);
             SetActiveWindow(s->windows->hwnd);
             ShowWindow(s->windows->hwnd, SW_SHOW);
-            HN_ShowToolsInFront(*s);
+            HN_ShowTools(*s);
             if (s->pieceMenu && s->pieceMenu->menuWindow) {
                 if ((lastArea.flags & HN_LOADAREA::NoInputPieces) && !partner) {
                     DestroyWindow(s->pieceMenu->menuWindow);

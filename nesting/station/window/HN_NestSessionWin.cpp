@@ -113,7 +113,7 @@ int SwitchActive(uint32_t key)
 
     g_NestSessions.SetActive(key);
 
-    HN_ShowToolsInFront(*n);
+    HN_ShowTools(*n);
     if (n->windows->toolsWindow)
         UpdateWindow(n->windows->toolsWindow);
     if (!(n->flags & HN_NestSession::FlagNoInputPieces))
@@ -131,17 +131,13 @@ int SwitchActive(uint32_t key)
     // Without an open piece menu the frame opens one when it is created; a closed one stays
     // closed here until the piece menu can be reopened from this table.
 
-    // The frame shown and given the keyboard here was raised on the display over its companions:
-    // they come back in front before anything is redrawn.
-    HN_KeepOwnedAbove(n->windows->hwnd);
-    HN_FlushDisplay();
+    // The frame shown and given the keyboard here was raised on the display over its companions,
+    // which its watch of its stacking lifted again at once (HN_OwnedAbove.h).
     for (HWND w : {n->windows->hwnd, n->windows->toolsWindow, n->windows->viewWindow, MenuWindow(*n)})
         if (w)
             RedrawWindow(w, nullptr, nullptr, RedrawAll);
     if (n->windows->toolsWindow)
         SendMessageA(n->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
-    // The frame shown here comes up over the companions it had while hidden.
-    HN_KeepOwnedAbove(n->windows->hwnd);
     HN_KeepToolsInSight(*n);
     return 1;
 }

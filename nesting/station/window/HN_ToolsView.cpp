@@ -564,10 +564,6 @@ LRESULT CALLBACK ToolsBody(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
-    case WM_WINDOWPOSCHANGED:
-        // The owned palette never stays below its frame.
-        HN_KeepAboveOwnerAfter(window, reinterpret_cast<const WINDOWPOS*>(lParam));
-        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_KEYDOWN:
     case WM_KEYUP:
         ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
@@ -659,109 +655,6 @@ void PutAbove(HWND upper, HWND lower)
 
 }  // namespace
 
-void HN_KeepAboveOwner(HWND window)
-{
-    HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
-    if (owner && IsWindowVisible(window) && IsWindowVisible(owner))
-        PutAbove(window, owner);
-}
-
-void HN_KeepAboveOwnerAfter(HWND window, const WINDOWPOS* pos)
-{
-    if (pos && ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER)))
-        HN_KeepAboveOwner(window);
-}
-
-void HN_StartLooks(HWND window, const HN_Looks& looks)
-{
-    SetPropA(window, looks.property, reinterpret_cast<HANDLE>(INT_PTR(looks.count)));
-    SetTimer(window, looks.timer, looks.everyMs, nullptr);
-}
-
-void HN_CountLook(HWND window, const HN_Looks& looks)
-{
-    const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, looks.property)) - 1;
-    SetPropA(window, looks.property, reinterpret_cast<HANDLE>(left));
-    if (left <= 0)
-        HN_StopLooks(window, looks);
-}
-
-void HN_StopLooks(HWND window, const HN_Looks& looks)
-{
-    KillTimer(window, looks.timer);
-    RemovePropA(window, looks.property);
-}
-
-namespace {
-
-// Whether `frame` owns w, or a window it owns owns it.
-bool OwnedBy(HWND w, HWND frame)
-{
-    for (HWND o = w ? GetWindow(w, GW_OWNER) : nullptr; o; o = GetWindow(o, GW_OWNER))
-        if (o == frame)
-            return true;
-    return false;
-}
-
-const UINT LiftFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
-
-// Brings windows (visible, from the back of the order up) to the front of the window order and
-// of the screen, their order kept. The display restacks a window only when it is shown or comes
-// to the front with no shown window before it, and the system keeps the windows a window owns
-// before it: each is marked hidden for the lift (nothing is drawn meanwhile) and shown again by
-// its own lift, which reaches the screen even when the window is the first of the order already.
-void LiftOnScreen(const std::vector<HWND>& fromBack)
-{
-    for (HWND w : fromBack)
-        SetWindowLongPtrA(w, GWL_STYLE, GetWindowLongPtrA(w, GWL_STYLE) & ~LONG_PTR(WS_VISIBLE));
-    for (HWND w : fromBack)
-        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, LiftFlags | SWP_SHOWWINDOW);
-    if (!fromBack.empty())
-        HN_FlushDisplay();
-}
-
-}  // namespace
-
-void HN_KeepOwnedAbove(HWND frame)
-{
-    if (!frame || !IsWindowVisible(frame))
-        return;
-    // The frame's windows and theirs (the cutting dialog's preview, a box over a dialog), from
-    // the front of the order back.
-    std::vector<HWND> owned;
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w != frame && IsWindowVisible(w) && OwnedBy(w, frame))
-            owned.push_back(w);
-    if (owned.empty())
-        return;
-    // A window that takes the keyboard focus is raised over all others on the screen, the
-    // windows it owns included, while the window order stays: with the frame or one of its
-    // windows active, every one of them is lifted again, from the back up, their order kept.
-    HWND active = GetActiveWindow();
-    // Nothing but its own windows lies before the frame: its windows belong in front of all.
-    HWND first = nullptr;
-    for (HWND w = GetTopWindow(nullptr); w && !first; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w) && !OwnedBy(w, frame))
-            first = w;
-    if (active == frame || OwnedBy(active, frame) || first == frame) {
-        LiftOnScreen(std::vector<HWND>(owned.rbegin(), owned.rend()));
-        return;
-    }
-    std::vector<HWND> below;
-    for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w) && OwnedBy(w, frame))
-            below.push_back(w);
-    // From the bottom up, their order kept; on the display too.
-    LiftOnScreen(std::vector<HWND>(below.rbegin(), below.rend()));
-}
-
-void HN_FlushDisplay()
-{
-    // The display's driver sends its queued requests when the thread waits for input; a look
-    // at the queue that finds a message there sends nothing. A wait of no time always does.
-    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-}
-
 void HN_KeepPaletteOnTop(HWND palette)
 {
     if (!palette || !IsWindowVisible(palette))
@@ -786,38 +679,18 @@ void HN_KeepToolsInSight(const HN_NestSession& s)
         HN_KeepPaletteOnTop(tools);
         return;
     }
-    HN_KeepAboveOwner(tools);
     HWND menu = s.pieceMenu ? s.pieceMenu->menuWindow : nullptr;
     if (menu && menu != tools && IsWindowVisible(menu) && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
         PutAbove(tools, menu);
 }
 
-void HN_KeepToolsAboveFrame(const HN_NestSession& s)
-{
-    HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
-    HWND frame = tools ? GetWindow(tools, GW_OWNER) : nullptr;
-    if (!frame || !IsWindowVisible(tools) || !IsWindowVisible(frame))
-        return;
-    for (HWND w = GetWindow(frame, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-        if (w == tools)
-            return;
-    LiftOnScreen({tools});
-}
-
-void HN_ShowToolsInFront(const HN_NestSession& s)
+void HN_ShowTools(const HN_NestSession& s)
 {
     HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
     if (!tools)
         return;
-    if (s.windows->toolsHidden) {
+    if (s.windows->toolsHidden)
         ShowWindow(tools, SW_HIDE);
-        return;
-    }
-    if (!(GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD)) {
-        // An owned palette shown while its frame was hidden stays under the frame on the display,
-        // whatever the window order says: lifted as the frame's windows are.
-        LiftOnScreen({tools});
-        return;
-    }
-    SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    else
+        SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
