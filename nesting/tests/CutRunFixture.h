@@ -171,10 +171,10 @@ protected:
     }
     std::string Status() const { return svtest::WindowText(GetDlgItem(cut->GetDialog(), IDC_CUT_STATUS)); }
     // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
-    static std::vector<Pt> Zig()
+    static std::vector<Pt> Zig(int points = 4000)
     {
         std::vector<Pt> zig;
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < points; ++i)
             zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
         return zig;
     }
@@ -189,17 +189,26 @@ protected:
             return nullptr;
         sv::pty::Hold("COM7", true);
         svtest::ClickDialogButton(d, IDC_CUT_START);
-        size_t last = 0;
+        // The channel takes no more bytes: a write waits on the cutter.
+        uint64_t last = 0;
         DWORD still = GetTickCount();
         PumpUntil([&] {
-            const size_t n = sv::pty::Record("COM7").size();
+            const uint64_t n = Taken();
             if (n != last) {
                 last = n;
                 still = GetTickCount();
             }
-            return GetTickCount() - still > 700;
+            return n > 0 && GetTickCount() - still > 700;
         }, 20000);
         return d;
+    }
+    // The bytes the run's channel has taken.
+    uint64_t Taken() const
+    {
+        uint64_t n = 0, left = 0;
+        if (cut && cut->derOda)
+            cut->derOda->OutputCounts(n, left);
+        return n;
     }
     // Start pressed on a run the station refuses: the text of its "Cutting error" box, answered.
     std::string StartRefused()

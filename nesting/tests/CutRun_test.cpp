@@ -955,9 +955,11 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedGivesTheEndTheTimeOutFrom
     scope.reset();
     DefineFileDevice("", 0x1000, 7);  // a write waits 10 s for a cutter that reads nothing
     const size_t at = sv::pty::Record("COM7").size();
-    HWND d = StartAgainstAHeldCutter(Zig());
+    // Twice as long as the terminals hold: a write waits on the cutter.
+    HWND d = StartAgainstAHeldCutter(Zig(8000));
     ASSERT_NE(nullptr, d);
     ASSERT_TRUE(cut->WorkerAlive());
+    ASSERT_NE("Cutting done", Status());
     const DWORD stop = GetTickCount();
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     EXPECT_LT(GetTickCount() - stop, 1000u) << "the Stop waits for nothing on the window's thread";

@@ -210,14 +210,6 @@ protected:
             return GetTickCount() - still > 400 || Done();
         }, 30000, {&tools});
     }
-    // The bytes the run's channel has taken.
-    uint64_t Taken() const
-    {
-        uint64_t n = 0, left = 0;
-        if (cut && cut->derOda)
-            cut->derOda->OutputCounts(n, left);
-        return n;
-    }
 };
 
 }  // namespace

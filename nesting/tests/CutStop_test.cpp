@@ -113,8 +113,11 @@ TEST_P(CutStopOnEveryModel, AStopSendsWholeCommandsThenThePenUpAndTheEndOrTheBox
             EXPECT_GE(after, held) << "the Stop drops nothing of what was on its way";
             EXPECT_LT(after, held + line) << "more than a second of the line's rate after the click";
             if (k.reader == ReadsNoMore) {
-                // The end goes when it has room; else its time runs out and the box says so.
-                EXPECT_EQ(endedWell ? 0 : 1, knife.pressed) << "the box when the end did not arrive, and only then";
+                // The end goes when it has room; else its time runs out and the box says so. (A
+                // move of the job may have the shape of the end's last command: the end is told
+                // by the box.)
+                EXPECT_TRUE(endedWell || knife.pressed == 1) << "the pen up and the end, or the box";
+                EXPECT_LE(knife.pressed, 1);
             } else {
                 EXPECT_TRUE(endedWell) << "the pen up and the end arrive";
                 EXPECT_EQ(0, knife.pressed) << "the knife went up";
