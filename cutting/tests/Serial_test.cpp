@@ -33,6 +33,7 @@ struct FakeState
     DWORD lastLength = 0;
     int closes = 0;
     int cancels = 0;
+    bool cancelled = false;  // the write in flight was cancelled
     int waitedResults = 0;
     DWORD purged = 0;
     DWORD lastWait = 0;  // the milliseconds of the last wait for a write
@@ -94,15 +95,27 @@ public:
         }
         return g_fake.waitResult;
     }
-    bool Result(OVERLAPPED*, DWORD* written, bool wait) override
+    bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override
     {
         if (wait)
             ++g_fake.waitedResults;
+        if (ov && ov->hEvent)
+            SetEvent(ov->hEvent);  // the port is through with the write
+        if (g_fake.cancelled) {
+            // A cancelled write: nothing of it went.
+            g_fake.cancelled = false;
+            *written = 0;
+            return false;
+        }
         *written = g_fake.lastLength - g_fake.shortBy;
         g_fake.sent += g_fake.pending.substr(0, *written);
         return true;
     }
-    void Cancel(OVERLAPPED*) override { ++g_fake.cancels; }
+    void Cancel(OVERLAPPED*) override
+    {
+        ++g_fake.cancels;
+        g_fake.cancelled = true;
+    }
     void Purge(DWORD flags) override
     {
         g_fake.purged = flags;
@@ -304,7 +317,9 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopGivesTheEndOneWriteWait)
     EXPECT_EQ(-1004, d->Close()) << "the end did not all go out: the knife may still be down";
     EXPECT_EQ(0u, g_fake.purged);
     EXPECT_EQ(0, g_fake.closes) << "the port is held with its write on the way";
-    EXPECT_EQ(0, g_fake.cancels);
+    EXPECT_EQ(1, g_fake.cancels) << "the write goes on from a thread of its own";
+    EXPECT_EQ(writes + 1, g_fake.writes) << "the rest of it, all of it here";
+    EXPECT_EQ("NR;", g_fake.pending);
     EXPECT_EQ("abcabcPU;SP;", g_fake.sent);
     // The next opening of the port takes it over: the write on its way goes before anything else.
     g_fake.waitResult = WAIT_OBJECT_0;
