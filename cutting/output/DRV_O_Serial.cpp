@@ -214,6 +214,7 @@ public:
         m_endBegun = false;
         m_endLost = false;
         m_pauseAsked = false;
+        m_wrote = false;
         m_leftBehind = 0;
         m_ahead = 0.0;
         if (!m_wake)
@@ -262,9 +263,10 @@ public:
             std::lock_guard<std::mutex> lock(m_lock);
             m_pauseAsked = false;  // the close is no write a pause gives up
         }
-        // The write still on its way is waited for as long as one write may.
+        // The write still on its way is waited for as long as one write may; an opening that wrote
+        // nothing (a probe of the port) waits a moment for one it took over.
         const Phase phase = m_phase;
-        int result = AwaitWrite(WriteWait(), phase);
+        int result = AwaitWrite(m_wrote ? WriteWait() : std::min<DWORD>(WriteWait(), kStoppedWait), phase);
         if (m_write && HoldTheRest()) {
             Missed(phase);
             return DRV_O_OutputCodes::E_TIMEOUT;
@@ -426,6 +428,7 @@ private:
         if (!m_port->Write(w->bytes.data(), static_cast<DWORD>(w->bytes.size()), &w->ov, &error))
             return Missed(phase, DRV_O_OutputCodes::E_FAILED);
         m_write = std::move(w);
+        m_wrote = true;
         return 1;
     }
     // How long a write is waited for.
@@ -610,6 +613,7 @@ private:
     std::shared_ptr<PortWrite> m_write;  // the write on its way, null when the port is through
     HANDLE m_wake = nullptr;             // a pause or a stop ends the wait for a write
     bool m_open = false;
+    bool m_wrote = false;  // this opening began a write
     DWORD m_outQueue = 0;
     COMMTIMEOUTS m_saved = {};
     COMMTIMEOUTS m_working = {};
