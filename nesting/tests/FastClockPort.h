@@ -14,7 +14,7 @@ namespace cutrig {
 class FastClockPort : public DRV_O_SerialPort
 {
 public:
-    static constexpr DWORD kFast = 20;
+    static constexpr DWORD kFast = 50;
     // Every serial opening of the cutting interface gets such a port while one lives.
     struct Installed
     {
