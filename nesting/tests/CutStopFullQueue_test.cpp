@@ -1,5 +1,5 @@
-// A Stop on every serial model family at 115,200 baud, to a port whose queue holds two seconds of
-// the reading of a cutter that reads at a third of the line's rate (3,840 bytes a second), clicked
+// A Stop on every serial model family at 230,400 baud, to a port whose queue holds two seconds of
+// the reading of a cutter that reads at a third of the line's rate (7,680 bytes a second), clicked
 // in the middle of the job and in its last piece while the queue is full. The run waits for the
 // rest of the command in flight, the pen up and the device's end to leave the port as long as the
 // device's time-out, with the dialog saying that it waits for the cutter to lift the knife and
@@ -23,8 +23,8 @@ TEST_P(CutStopOnAFullQueue, AStopWaitsForThePenUpAndTheEnd)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
-    const DWORD baud = 115200;
-    const unsigned line = 11520, reads = line / 3;
+    const DWORD baud = 230400;
+    const unsigned line = 23040, reads = line / 3;
     // The queue holds two seconds of the cutter's reading: long enough that the end must wait for
     // it, short enough for the rows to be quick.
     const size_t room = 2 * reads;
