@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,7 +41,11 @@ public:
         *error = GetLastError();
         return *error == ERROR_IO_PENDING;
     }
-    DWORD Wait(HANDLE event, DWORD ms) override { return WaitForSingleObject(event, ms); }
+    DWORD Wait(HANDLE written, HANDLE wake, DWORD ms) override
+    {
+        const HANDLE events[2] = {written, wake};
+        return WaitForMultipleObjects(2, events, FALSE, ms);
+    }
     bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override
     {
         return GetOverlappedResult(m_h, ov, written, wait ? TRUE : FALSE) != 0;
@@ -60,39 +65,171 @@ private:
 
 DRV_O_SerialPortFactory g_portFactory = nullptr;
 
-// One port opening. The channel owns the OVERLAPPED and a copy of the bytes of the write in
-// flight: a write that times out is cancelled and waited for before the call returns, so no
-// stale bytes reach the cutter after a retry.
+// A write handed to the port: its bytes stay ours, and the OVERLAPPED where it is, until the port
+// is through with it.
+struct PortWrite
+{
+    OVERLAPPED ov = {};
+    HANDLE done = nullptr;  // signalled once the port is through with the write
+    std::string bytes;
+    ~PortWrite()
+    {
+        if (done)
+            CloseHandle(done);
+    }
+};
+
+// The system gives up a write when the thread that began it ends: the rest of a command that the
+// cutter had not taken when its run ended goes on in a thread of its own, which ends once the
+// port is through with it (holding the library meanwhile).
+struct RestWriter
+{
+    DRV_O_SerialPort* port;
+    std::shared_ptr<PortWrite> write;
+    HANDLE begun;
+    bool ok = false;
+    HMODULE library = nullptr;
+};
+DWORD WINAPI WriteTheRest(void* p)
+{
+    RestWriter* r = static_cast<RestWriter*>(p);
+    const std::shared_ptr<PortWrite> write = r->write;
+    const HMODULE library = r->library;
+    DWORD error = 0;
+    r->ok = r->port->Write(write->bytes.data(), static_cast<DWORD>(write->bytes.size()), &write->ov, &error);
+    SetEvent(r->begun);  // r is the caller's no more
+    WaitForSingleObject(write->done, INFINITE);
+    FreeLibraryAndExitThread(library, 0);
+}
+// The rest of the write on its way begun again on the port from a thread of its own (null when
+// that could not be).
+std::shared_ptr<PortWrite> WriteRestApart(DRV_O_SerialPort& port, const std::string& rest)
+{
+    std::shared_ptr<PortWrite> w(new PortWrite);
+    w->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RestWriter r{&port, w, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    if (!w->done || !r.begun)
+        return nullptr;
+    w->bytes = rest;
+    w->ov.hEvent = w->done;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&WriteTheRest), &r.library);
+    HANDLE t = CreateThread(nullptr, 0, &WriteTheRest, &r, 0, nullptr);
+    if (!t) {
+        FreeLibrary(r.library);
+        CloseHandle(r.begun);
+        return nullptr;
+    }
+    CloseHandle(t);
+    WaitForSingleObject(r.begun, INFINITE);
+    CloseHandle(r.begun);
+    if (!r.ok)
+        SetEvent(w->done);
+    return r.ok ? w : nullptr;
+}
+
+// A port closed while the cutter had not taken all of a write is not closed: closing it would
+// leave the cutter the start of a command. It waits here, the rest of that write still on the
+// way, until the next opening of the same port takes it over (the rest then goes before anything
+// of the new opening) or the library is unloaded.
+struct HeldPort
+{
+    std::unique_ptr<DRV_O_SerialPort> port;
+    std::shared_ptr<PortWrite> write;
+    DRV_O_SerialPortFactory factory = nullptr;  // whose port it is (tests put in their own)
+};
+class HeldPorts
+{
+public:
+    // Unloading: a held port and its write are left to the process, which closes the port at
+    // its end; the write's bytes stay where the port reads them until then.
+    ~HeldPorts()
+    {
+        for (auto& h : m_held) {
+            h.second.port.release();
+            new std::shared_ptr<PortWrite>(std::move(h.second.write));
+        }
+    }
+    void Hold(int number, HeldPort held)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_held[number] = std::move(held);
+    }
+    // The port held for `number`, when it is of the same kind as the opening's (a port of
+    // another kind is let go: its write given up).
+    bool Take(int number, DRV_O_SerialPortFactory factory, HeldPort& held)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            auto it = m_held.find(number);
+            if (it == m_held.end())
+                return false;
+            held = std::move(it->second);
+            m_held.erase(it);
+        }
+        if (held.factory == factory)
+            return true;
+        DWORD n = 0;
+        held.port->Cancel(&held.write->ov);
+        held.port->Result(&held.write->ov, &n, true);
+        held.port->Close();
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<int, HeldPort> m_held;
+};
+HeldPorts g_heldPorts;
+
+// Where a run stands, for every step of the channel. A stop turns a running channel into an
+// ending one: the run's end (the pen up, the device's end) gets the cutter's time as one write
+// wait in all, from its first write. A stop asked again (the station closing under the run)
+// gives the end up: its waits are a moment only.
+enum class Phase { Running, Ending, GivenUp };
+
+// One port opening. A write is one command, handed whole to the port and never cancelled: a
+// write the cutter did not take in its time stays on its way while the caller hears of the
+// time-out, so that the cutter never reads the start of a command without its rest. The next
+// write waits for it first and begins nothing before it has gone; the same command written again
+// (the caller's retry) is that write itself.
 class SerialDestination : public DRV_O_Destination
 {
 public:
     SerialDestination(int port, const DRV_O_PortSettings& s) : m_portNumber(port), m_s(s)
     {
-        m_port = g_portFactory ? g_portFactory() : DRV_O_MakeWin32Port();
-        m_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~SerialDestination() override
     {
         if (m_open)
-            m_port->Close();
-        if (m_event)
-            CloseHandle(m_event);
+            Shut();
+        if (m_wake)
+            CloseHandle(m_wake);
     }
     int Open() override { return OpenSerial(); }
     int OpenSerial()
     {
-        m_rest.clear();
-        m_restOf.clear();
-        m_restWaited = false;
-        m_stopClock = false;
+        m_phase = Phase::Running;
+        m_endFrom = 0;
+        m_endBegun = false;
         m_endLost = false;
+        m_pauseAsked = false;
+        m_wrote = false;
         m_leftBehind = 0;
         m_ahead = 0.0;
-        m_pacedAt = m_port->Now();
-        if (!m_event)
+        if (!m_wake)
             return DRV_O_OutputCodes::E_EVENT;
-        if (!m_port->Open(m_portNumber))
-            return 0;
+        // A port held with a write still on its way is this opening's, that write its first.
+        HeldPort held;
+        if (g_heldPorts.Take(m_portNumber, g_portFactory, held)) {
+            m_port = std::move(held.port);
+            m_write = std::move(held.write);
+        } else {
+            m_port = g_portFactory ? g_portFactory() : DRV_O_MakeWin32Port();
+            if (!m_port->Open(m_portNumber))
+                return 0;
+        }
+        m_pacedAt = m_port->Now();
         m_open = true;
         if (!m_port->SetupComm(static_cast<DWORD>(m_s.inBufSize), static_cast<DWORD>(m_s.outBufSize))) {
             Shut();
@@ -103,6 +240,82 @@ public:
         m_port->GetTimeouts(&t);
         m_saved = t;
         m_working = t;
+        return SetPortState();
+    }
+    int Write(const void* data, uint32_t length) override
+    {
+        const std::string command(static_cast<const char*>(data), length);
+        if (m_phase != Phase::Running)
+            EndBegins();
+        const int r = Send(command);
+        if (r < 1)
+            return r;
+        return length ? static_cast<int>(length) : 1;
+    }
+    int Close() override { return CloseSerial(); }
+    int CloseSerial()
+    {
+        if (!m_open)
+            return 1;
+        if (m_phase != Phase::Running)
+            EndBegins();
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_pauseAsked = false;  // the close is no write a pause gives up
+        }
+        // The write still on its way is waited for as long as one write may; an opening that wrote
+        // nothing (a probe of the port) waits a moment for one it took over.
+        const Phase phase = m_phase;
+        int result = AwaitWrite(m_wrote ? WriteWait() : std::min<DWORD>(WriteWait(), kStoppedWait), phase);
+        if (m_write && HoldTheRest()) {
+            Missed(phase);
+            return DRV_O_OutputCodes::E_TIMEOUT;
+        }
+        result = Drain(result);
+        // A stopped run whose end did not all go out: the knife may still be down.
+        if (result >= 1 && m_endLost)
+            result = DRV_O_OutputCodes::E_TIMEOUT;
+        Shut();
+        return result;
+    }
+    int64_t Queued() override
+    {
+        if (!m_open)
+            return m_leftBehind;
+        DWORD errors = 0;
+        COMSTAT stat;
+        memset(&stat, 0, sizeof(stat));
+        if (!m_port->ClearError(&errors, &stat))
+            return -1;
+        return static_cast<int64_t>(stat.cbOutQue);
+    }
+    void Cancel(bool stop) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // A stop ends a pause; a stop asked again gives the end up. Nothing the port holds is
+        // cancelled or purged: what it holds are whole commands, and the write waited for goes on
+        // to the cutter; the pacing of the writes keeps what waits there to a moment of the line.
+        if (stop) {
+            m_phase = m_phase == Phase::Running ? Phase::Ending : Phase::GivenUp;
+            m_pauseAsked = false;
+            m_woken = true;
+        } else if (m_waiting) {
+            m_woken = true;
+        } else {
+            m_pauseAsked = true;
+        }
+        if (m_woken)
+            SetEvent(m_wake);
+    }
+
+private:
+    // How long a write or the drain at the close waits once a stopped run's end was given up.
+    static constexpr DWORD kStoppedWait = 200;
+    // How far ahead of the line the writes may run, in milliseconds of its rate.
+    static constexpr double kLeadMs = 250.0;
+
+    int SetPortState()
+    {
         DCB dcb;
         memset(&dcb, 0, sizeof(dcb));
         dcb.DCBlength = sizeof(dcb);
@@ -138,82 +351,50 @@ public:
         }
         return 1;
     }
-    int Write(const void* data, uint32_t length) override
+    // The command to the port (1), after the write still on its way; or why it did not go.
+    int Send(const std::string& command)
     {
-        // A command that went out in part (cut short by a time-out, a pause or a stop) is on its
-        // way and cannot be taken back: the rest of it goes before anything else, so that the
-        // cutter reads whole commands only. The same command again is its retry: only the rest
-        // goes, or the cutter would get the sent part twice. Any other command (the run gave up
-        // on the old one: the end of the run after a stop or an error) follows the rest.
-        const uint32_t asked = length;
-        const char* bytes = static_cast<const char*>(data);
-        const bool retry = !m_rest.empty() && length == m_restOf.size()
-                           && memcmp(m_restOf.data(), bytes, length) == 0;
-        std::string out = m_rest;
-        if (!retry)
-            out.append(bytes, length);
-        // Of `out`, the bytes before `fresh` complete the command cut short.
-        const size_t fresh = retry ? out.size() : m_rest.size();
-        DWORD sent = 0;
-        const int r = Send(out, fresh, sent);
-        if (sent >= out.size()) {
-            m_rest.clear();
-            m_restOf.clear();
-        } else if (sent < fresh) {
-            m_rest.erase(0, sent);
-        } else {
-            m_rest.assign(out, sent, std::string::npos);
-            m_restOf.assign(bytes, length);
+        const Phase phase = m_phase;
+        if (m_write) {
+            const bool again = m_write->bytes == command;
+            const int r = AwaitWrite(WriteWait(), phase);
+            if (r < 1 || again)
+                return r;
         }
+        // When the end of a stopped run had its time, nothing more is begun.
+        if (phase == Phase::Ending && StopTimeLeft() == 0)
+            return Missed(phase, DRV_O_OutputCodes::E_TIMEOUT);
+        const DWORD length = static_cast<DWORD>(command.size());
+        int r = RoomFor(length, phase);
         if (r < 1)
             return r;
-        return asked ? static_cast<int>(asked) : 1;
-    }
-    // One write of `out` to the port, whose first `completing` bytes are the rest of a command
-    // cut short; `sent`: how many of its bytes went out.
-    int Send(const std::string& out, size_t completing, DWORD& sent)
-    {
-        sent = 0;
-        const DWORD rest = static_cast<DWORD>(out.size());
-        // A write begun after a stop is of the run's end.
-        const bool ofTheEnd = m_cancelled;
-        int r = RoomFor(rest, ofTheEnd);
-        if (r < 1)
-            return r;
-        Pace(rest);
+        Pace(length);
         NoWriteTimeouts();
-        r = BeginWrite(out, ofTheEnd);
+        r = BeginWrite(command, phase);
         if (r < 1)
             return r;
-        return AwaitWrite(rest, WriteWait(completing), ofTheEnd, sent);
+        return AwaitWrite(WriteWait(), phase);
     }
-    // Room in the port's output queue for `rest` bytes (1), or the failure code.
-    int RoomFor(DWORD rest, bool ofTheEnd)
+    // Room in the port's output queue for `length` bytes (1), or the failure code.
+    int RoomFor(DWORD length, Phase phase)
     {
-        // When the end of a stopped run had its time, nothing more is begun: the cutter would
-        // get the start of a command the port may never finish.
-        if (ofTheEnd && !m_abandoned && StopTimeLeft() == 0) {
-            m_failed = true;
-            m_endLost = true;
-            return DRV_O_OutputCodes::E_TIMEOUT;
-        }
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         m_port->ClearError(&errors, &stat);
         // The end of a stopped run waits for room in a full queue, within its time.
-        while (ofTheEnd && !m_abandoned && (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest)
-               && StopTimeLeft() > 0) {
+        while (phase == Phase::Ending && m_phase == Phase::Ending && !Room(stat, length) && StopTimeLeft() > 0) {
             m_port->Pause();
             memset(&stat, 0, sizeof(stat));
             m_port->ClearError(&errors, &stat);
         }
-        if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest) {
-            m_failed = true;
-            m_endLost = m_endLost || ofTheEnd;
-            return ofTheEnd && !m_abandoned ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_QUEUE;
-        }
+        if (!Room(stat, length))
+            return Missed(phase, phase == Phase::Ending ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_QUEUE);
         return 1;
+    }
+    bool Room(const COMSTAT& stat, DWORD length) const
+    {
+        return m_outQueue >= stat.cbOutQue && m_outQueue - stat.cbOutQue >= length;
     }
     // The port's own write time-outs off: the channel waits for the write itself.
     void NoWriteTimeouts()
@@ -224,181 +405,116 @@ public:
         m_working.WriteTotalTimeoutConstant = 0;
         m_port->SetTimeouts(&m_working);
     }
-    // The write of a copy of `out` begun (1, in flight), unless a pause or a stop came first.
-    int BeginWrite(const std::string& out, bool ofTheEnd)
+    // The write of the command begun (1, on its way), unless a pause or a stop came first.
+    int BeginWrite(const std::string& command, Phase phase)
     {
-        m_buffer.assign(out.begin(), out.end());
-        memset(&m_ov, 0, sizeof(m_ov));
-        ResetEvent(m_event);
-        m_ov.hEvent = m_event;
-        DWORD error = 0;
+        std::shared_ptr<PortWrite> w(new PortWrite);
+        w->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!w->done)
+            return DRV_O_OutputCodes::E_EVENT;
+        w->bytes = command;
+        w->ov.hEvent = w->done;
         std::lock_guard<std::mutex> lock(m_lock);
         // A pause asked before this write: nothing goes, the caller writes it again later.
-        if (m_pauseAsked && !m_cancelled) {
+        if (m_pauseAsked && m_phase == Phase::Running) {
             m_pauseAsked = false;
-            m_failed = true;
             return DRV_O_OutputCodes::E_TIMEOUT;
         }
-        // A write of the job that a stop overtook before it reached the port: nothing of it
-        // goes (the rest of a command cut short before it stays for the run's end).
-        if (m_cancelled && !ofTheEnd) {
-            m_failed = true;
-            return DRV_O_OutputCodes::E_FAILED;
-        }
-        m_pauseCut = false;
-        if (!m_port->Write(m_buffer.data(), static_cast<DWORD>(out.size()), &m_ov, &error)) {
-            m_failed = true;
-            m_endLost = m_endLost || ofTheEnd;
-            return DRV_O_OutputCodes::E_FAILED;
-        }
-        m_inFlight = true;
+        // A write of the job that a stop overtook before it reached the port: nothing of it goes
+        // (nor of the end's, when the end was given up meanwhile).
+        if (m_phase != phase)
+            return Missed(phase, DRV_O_OutputCodes::E_FAILED);
+        DWORD error = 0;
+        if (!m_port->Write(w->bytes.data(), static_cast<DWORD>(w->bytes.size()), &w->ov, &error))
+            return Missed(phase, DRV_O_OutputCodes::E_FAILED);
+        m_write = std::move(w);
+        m_wrote = true;
         return 1;
     }
-    // How long the write in flight is waited for.
-    DWORD WriteWait(size_t completing)
+    // How long a write is waited for.
+    DWORD WriteWait() const
     {
-        // After a stop the run's end (the rest of the command in flight, the pen up, the device's
-        // end) waits for the cutter as long as one write may, in all: a cutter that reads slower
-        // than the line has seconds of the job still on its way, and the knife must go up. Given
-        // up (the station closing under the run), a device that takes nothing is waited for a
-        // moment only; the rest of a command that went out in part a little longer, once, since a
-        // cutter that reads on without it would read another command.
-        if (m_abandoned) {
-            const bool rest = completing > 0 && !m_restWaited;
-            m_restWaited = m_restWaited || rest;
-            return std::min<DWORD>(m_s.writeWait, rest ? kRestWait : kStoppedWait);
-        }
-        if (m_cancelled)
+        switch (m_phase.load()) {
+        case Phase::GivenUp:
+            return std::min<DWORD>(m_s.writeWait, kStoppedWait);
+        case Phase::Ending:
             return StopTimeLeft();
-        return m_s.writeWait;
+        default:
+            return m_s.writeWait;
+        }
     }
-    // The write in flight waited for `wait` ms, cancelled when it did not finish; `sent`: how
-    // many of its `rest` bytes went out.
-    int AwaitWrite(DWORD rest, DWORD wait, bool ofTheEnd, DWORD& sent)
+    // The write on its way waited for `wait` ms (1 once the port is through with it, nothing of it
+    // left). A pause, a stop or the end of the wait leave it on its way: the caller hears of a
+    // time-out, or of a failure when a stop overtook a write of the job.
+    int AwaitWrite(DWORD wait, Phase phase)
     {
-        DWORD w = m_port->Wait(m_event, wait);
-        DWORD n = 0;
-        bool done = w == WAIT_OBJECT_0;
-        bool pauseCut = false;
+        if (!m_write)
+            return 1;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (!done)
-                m_port->Cancel(&m_ov);
-            // A cancelled write is waited for: its bytes stay ours until the port lets go.
-            done = m_port->Result(&m_ov, &n, !done) && done;
-            m_inFlight = false;
-            pauseCut = m_pauseCut;
-            m_pauseCut = false;
-        }
-        sent = std::min(n, rest);
-        if (!done) {
-            m_failed = true;
-            if (m_cancelled) {
-                m_endLost = m_endLost || ofTheEnd;
-                // The end of a stopped run that the cutter did not take in its time timed out.
-                return w == WAIT_TIMEOUT && !m_abandoned ? DRV_O_OutputCodes::E_TIMEOUT : DRV_O_OutputCodes::E_FAILED;
-            }
-            if (w == WAIT_TIMEOUT || pauseCut)
+            // A pause asked between the writes gives up this one at once.
+            if (m_pauseAsked && phase == Phase::Running) {
+                m_pauseAsked = false;
                 return DRV_O_OutputCodes::E_TIMEOUT;
-            return DRV_O_OutputCodes::E_FAILED;
+            }
+            if (m_woken || m_phase != phase) {
+                m_woken = false;
+                ResetEvent(m_wake);
+                if (m_phase != phase)
+                    return DRV_O_OutputCodes::E_FAILED;
+            }
+            m_waiting = true;
         }
-        if (n != rest) {
-            m_failed = true;
-            m_endLost = m_endLost || ofTheEnd;
-            return DRV_O_OutputCodes::E_INCOMPLETE;
+        const DWORD w = m_port->Wait(m_write->done, m_wake, wait);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_waiting = false;
+            m_woken = false;
+            ResetEvent(m_wake);
         }
+        if (w != WAIT_OBJECT_0) {
+            if (w == WAIT_FAILED)
+                return DRV_O_OutputCodes::E_FAILED;
+            if (m_phase != phase)
+                return DRV_O_OutputCodes::E_FAILED;
+            return Missed(phase, DRV_O_OutputCodes::E_TIMEOUT);
+        }
+        DWORD n = 0;
+        const bool ok = m_port->Result(&m_write->ov, &n, true);
+        const DWORD length = static_cast<DWORD>(m_write->bytes.size());
+        m_write.reset();
+        if (!ok || n != length)
+            return Missed(phase, ok ? DRV_O_OutputCodes::E_INCOMPLETE : DRV_O_OutputCodes::E_FAILED);
         return 1;
     }
-    int Close() override { return CloseSerial(); }
-    int CloseSerial()
+    // The close is the run's drain: what the queue still holds at the end has not reached the
+    // cutter. A cutter that holds XOFF or CTS never drains: wait for at most the write wait. A
+    // port whose queue cannot be read any more (the line went away) has not drained. Nothing is
+    // purged: a purge drops bytes at any place of the queue, and a cutter that reads on would get
+    // a torn command.
+    int Drain(int result)
     {
-        // A command that went out in part and was followed by nothing (a run whose end writes no
-        // command) is completed before the drain: the cutter would read on into whatever the
-        // next opening sends.
-        if (m_open && !m_rest.empty()) {
-            const std::string rest = m_rest;
-            DWORD sent = 0;
-            Send(rest, rest.size(), sent);
-        }
-        m_rest.clear();
-        m_restOf.clear();
-        if (!m_open)
-            return 1;
-        int result = 1;
-        // The close is the run's drain: what the queue still holds at the end has not reached
-        // the cutter. A cutter that holds XOFF or CTS never drains: wait for at most the write
-        // wait. A port whose queue cannot be read any more (the line went away) has not drained.
-        DWORD start = m_port->Now();
+        const DWORD start = m_port->Now();
         for (;;) {
             DWORD errors = 0;
             COMSTAT stat;
             memset(&stat, 0, sizeof(stat));
             if (!m_port->ClearError(&errors, &stat)) {
                 m_leftBehind = -1;
-                result = DRV_O_OutputCodes::E_FAILED;
-                break;
+                return DRV_O_OutputCodes::E_FAILED;
             }
             m_leftBehind = static_cast<int64_t>(stat.cbOutQue);
             if (stat.cbOutQue == 0)
-                break;
-            // Nothing is purged: a purge drops bytes at any place of the queue, and a cutter that
-            // reads on would get a torn command.
-            const bool waited = m_abandoned  ? m_port->Now() - start >= std::min<DWORD>(m_s.writeWait, kStoppedWait)
-                                : m_cancelled ? StopTimeLeft() == 0
-                                              : m_port->Now() - start >= m_s.writeWait;
-            if (waited) {
-                result = DRV_O_OutputCodes::E_TIMEOUT;
-                break;
-            }
+                return result;
+            const DWORD spent = m_port->Now() - start;
+            const bool waited = m_phase == Phase::GivenUp  ? spent >= std::min<DWORD>(m_s.writeWait, kStoppedWait)
+                                : m_phase == Phase::Ending ? StopTimeLeft() == 0
+                                                           : spent >= m_s.writeWait;
+            if (waited)
+                return DRV_O_OutputCodes::E_TIMEOUT;
             m_port->Pause();
         }
-        // A stopped run whose end did not all go out: the knife may still be down.
-        if (result >= 1 && m_endLost)
-            result = DRV_O_OutputCodes::E_TIMEOUT;
-        Shut();
-        return result;
     }
-    int64_t Queued() override
-    {
-        if (!m_open)
-            return m_leftBehind;
-        DWORD errors = 0;
-        COMSTAT stat;
-        memset(&stat, 0, sizeof(stat));
-        if (!m_port->ClearError(&errors, &stat))
-            return -1;
-        return static_cast<int64_t>(stat.cbOutQue);
-    }
-    void Cancel(bool stop) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // A stop ends a pause: a pause asked before it gives up no write of the run's end. A
-        // stop asked again (the station closing under the run) gives the end up.
-        if (stop) {
-            if (m_cancelled)
-                m_abandoned = true;
-            m_cancelled = true;
-            m_pauseAsked = false;
-        } else if (m_inFlight) {
-            m_pauseCut = true;
-        } else {
-            m_pauseAsked = true;
-        }
-        // The queue is left as it is: what it holds are whole commands and the start of the one
-        // in flight, which the next write completes. A purge would drop bytes at any place, and
-        // the cutter would read what is left as other commands; the pacing of the writes keeps
-        // what waits there to a moment of the line.
-        if (m_inFlight)
-            m_port->Cancel(&m_ov);
-    }
-
-private:
-    // How long a write or the drain at the close waits once a stopped run's end was given up.
-    static constexpr DWORD kStoppedWait = 200;
-    // How long the rest of a command cut short waits then.
-    static constexpr DWORD kRestWait = 500;
-    // How far ahead of the line the writes may run, in milliseconds of its rate.
-    static constexpr double kLeadMs = 250.0;
 
     // The line sends bytes at its baud rate: bytes written faster wait in the port's queue (and
     // on a line that holds bytes of its own, beyond the port), where a stop cannot take them
@@ -417,22 +533,35 @@ private:
             m_pacedAt = now;
         };
         elapse();
-        while (m_ahead > kLeadMs && !m_cancelled && !PauseAsked()) {
+        while (m_ahead > kLeadMs && m_phase == Phase::Running && !PauseAsked()) {
             m_port->Pause();
             elapse();
         }
         m_ahead += msPerByte * bytes;
     }
-    // Of the one write wait the end of a stopped run has, what is left; the time runs from its
-    // first write (a stop during a tool-change box ends the run only once the box is answered).
-    DWORD StopTimeLeft()
+    // A write that did not all go out, of the `phase` it began in; `code` says why. Of a stopped
+    // run's end, the knife may still be down.
+    int Missed(Phase phase, int code = DRV_O_OutputCodes::E_TIMEOUT)
     {
-        const DWORD now = m_port->Now();
-        if (!m_stopClock) {
-            m_stopClock = true;
-            m_stopFrom = now;
-        }
-        const DWORD spent = now - m_stopFrom;
+        m_endLost = m_endLost || phase != Phase::Running;
+        return code;
+    }
+    // A stopped run's end begins: its first write or the close. Its one write wait runs from
+    // here, not from the stop (a stop during a tool-change box ends the run only once the box is
+    // answered).
+    void EndBegins()
+    {
+        if (m_endBegun)
+            return;
+        m_endBegun = true;
+        m_endFrom = m_port->Now();
+    }
+    // Of the one write wait the end of a stopped run has, what is left.
+    DWORD StopTimeLeft() const
+    {
+        if (!m_endBegun)
+            return m_s.writeWait;
+        const DWORD spent = m_port->Now() - m_endFrom;
         return spent >= m_s.writeWait ? 0 : m_s.writeWait - spent;
     }
     bool PauseAsked()
@@ -440,46 +569,69 @@ private:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_pauseAsked;
     }
-
+    // The port kept for the next opening, the rest of its write on the way from a thread of its
+    // own (true), or closed as usual when the write is through meanwhile or its rest cannot go.
+    bool HoldTheRest()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        DWORD n = 0;
+        m_port->Cancel(&m_write->ov);
+        const bool whole = m_port->Result(&m_write->ov, &n, true) && n >= m_write->bytes.size();
+        const std::string rest = whole ? std::string() : m_write->bytes.substr(std::min<size_t>(n, m_write->bytes.size()));
+        m_write.reset();
+        std::shared_ptr<PortWrite> w = rest.empty() ? nullptr : WriteRestApart(*m_port, rest);
+        if (!w)
+            return false;
+        DWORD errors = 0;
+        COMSTAT stat;
+        memset(&stat, 0, sizeof(stat));
+        m_port->ClearError(&errors, &stat);
+        m_leftBehind = static_cast<int64_t>(stat.cbOutQue + rest.size());
+        g_heldPorts.Hold(m_portNumber, HeldPort{std::move(m_port), std::move(w), g_portFactory});
+        m_open = false;
+        return true;
+    }
     void Shut()
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        // A write still on its way is given up and waited for: its bytes stay ours until the
+        // port lets go.
+        if (m_write) {
+            DWORD n = 0;
+            m_port->Cancel(&m_write->ov);
+            m_port->Result(&m_write->ov, &n, true);
+            m_write.reset();
+        }
         m_port->Close();
+        m_port.reset();
         m_open = false;
     }
 
     int m_portNumber;
     DRV_O_PortSettings m_s;
     std::unique_ptr<DRV_O_SerialPort> m_port;
-    HANDLE m_event = nullptr;
+    std::shared_ptr<PortWrite> m_write;  // the write on its way, null when the port is through
+    HANDLE m_wake = nullptr;             // a pause or a stop ends the wait for a write
     bool m_open = false;
-    bool m_failed = false;
+    bool m_wrote = false;  // this opening began a write
     DWORD m_outQueue = 0;
     COMMTIMEOUTS m_saved = {};
     COMMTIMEOUTS m_working = {};
-    OVERLAPPED m_ov = {};
-    std::vector<char> m_buffer;  // the write in flight
-    // The bytes not yet out of a command that went out in part (m_restOf); empty: none.
-    std::string m_rest;
-    std::string m_restOf;
-    bool m_restWaited = false;  // since the end was given up, a write of such a rest waited its full time
-    // The end of a stopped run: when its time began, and whether a part of it did not go out.
-    bool m_stopClock = false;
-    DWORD m_stopFrom = 0;
+    std::atomic<Phase> m_phase{Phase::Running};
+    // The end of a stopped run: whether and when it began, and whether a part of it did not go.
+    bool m_endBegun = false;
+    DWORD m_endFrom = 0;
     bool m_endLost = false;
     // What the close left in the queue; -1 not known.
     int64_t m_leftBehind = 0;
     // The line's time still to go for the bytes given to it, as of m_pacedAt (milliseconds).
     double m_ahead = 0.0;
     DWORD m_pacedAt = 0;
-    // Cancel comes from another thread: the write in flight and the port's handle are only
-    // touched under the lock.
+    // Cancel comes from another thread: the wake and the pause are only touched under the lock.
     std::mutex m_lock;
-    bool m_inFlight = false;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_abandoned{false};  // a second stop: the end waits a moment only
+    bool m_waiting = false;     // a write is waited for
+    bool m_woken = false;       // a pause or a stop ended that wait
     bool m_pauseAsked = false;  // a pause came between writes: the next one gives up
-    bool m_pauseCut = false;    // a pause cancelled the write in flight
 };
 
 DRV_O_PrinterChooser g_chooser = nullptr;

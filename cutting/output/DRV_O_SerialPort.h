@@ -23,7 +23,9 @@ public:
     virtual bool ClearError(DWORD* errors, COMSTAT* stat) = 0;
     // Starts an overlapped write; false with the error in *error unless it is pending.
     virtual bool Write(const void* data, DWORD length, OVERLAPPED* ov, DWORD* error) = 0;
-    virtual DWORD Wait(HANDLE event, DWORD ms) = 0;
+    // Waits until the write's event or the wake event is signalled, or ms pass:
+    // WAIT_OBJECT_0 (written), WAIT_OBJECT_0 + 1 (woken), WAIT_TIMEOUT or WAIT_FAILED.
+    virtual DWORD Wait(HANDLE written, HANDLE wake, DWORD ms) = 0;
     virtual bool Result(OVERLAPPED* ov, DWORD* written, bool wait) = 0;
     virtual void Cancel(OVERLAPPED* ov) = 0;
     virtual void Purge(DWORD flags) = 0;

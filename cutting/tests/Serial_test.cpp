@@ -33,11 +33,12 @@ struct FakeState
     DWORD lastLength = 0;
     int closes = 0;
     int cancels = 0;
+    bool cancelled = false;  // the write in flight was cancelled
     int waitedResults = 0;
     DWORD purged = 0;
     DWORD lastWait = 0;  // the milliseconds of the last wait for a write
     int writes = 0;
-    int cutAfter = -1;   // >= 0: the write in flight is cut off after that many bytes
+    int waits = 0;       // waits for a write
     std::string pending; // the bytes of the write in flight
     std::string sent;    // every byte the port let go of, in order
     DRV_O_Destination* pauseInWait = nullptr;  // paused while its write waits
@@ -83,29 +84,38 @@ public:
         *error = g_fake.writeFails ? ERROR_GEN_FAILURE : ERROR_IO_PENDING;
         return !g_fake.writeFails;
     }
-    DWORD Wait(HANDLE, DWORD ms) override
+    DWORD Wait(HANDLE, HANDLE, DWORD ms) override
     {
         g_fake.lastWait = ms;
+        ++g_fake.waits;
         if (DRV_O_Destination* d = g_fake.pauseInWait) {
             g_fake.pauseInWait = nullptr;
             d->Cancel(false);
+            return WAIT_OBJECT_0 + 1;
         }
         return g_fake.waitResult;
     }
-    bool Result(OVERLAPPED*, DWORD* written, bool wait) override
+    bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override
     {
         if (wait)
             ++g_fake.waitedResults;
-        if (g_fake.cutAfter >= 0) {
-            *written = std::min<DWORD>(static_cast<DWORD>(g_fake.cutAfter), g_fake.lastLength);
-            g_fake.sent += g_fake.pending.substr(0, *written);
+        if (ov && ov->hEvent)
+            SetEvent(ov->hEvent);  // the port is through with the write
+        if (g_fake.cancelled) {
+            // A cancelled write: nothing of it went.
+            g_fake.cancelled = false;
+            *written = 0;
             return false;
         }
         *written = g_fake.lastLength - g_fake.shortBy;
         g_fake.sent += g_fake.pending.substr(0, *written);
         return true;
     }
-    void Cancel(OVERLAPPED*) override { ++g_fake.cancels; }
+    void Cancel(OVERLAPPED*) override
+    {
+        ++g_fake.cancels;
+        g_fake.cancelled = true;
+    }
     void Purge(DWORD flags) override
     {
         g_fake.purged = flags;
@@ -195,7 +205,8 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_EQ(-1002, d->Write("0123456789", 60));
     g_fake.queued = 0;
     EXPECT_EQ(60, d->Write(std::string(60, 'x').data(), 60));
-    // A short write, a failed write, a time-out that is cancelled and waited for.
+    // A short write, a failed write, a time-out: the write is left on its way, nothing of it
+    // cancelled (the cutter would get the start of a command), and a failed wait.
     g_fake.shortBy = 1;
     EXPECT_EQ(-1009, d->Write("abc", 3));
     g_fake.shortBy = 0;
@@ -203,11 +214,13 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_EQ(-1003, d->Write("abc", 3));
     g_fake.writeFails = false;
     g_fake.waitResult = WAIT_TIMEOUT;
+    const int results = g_fake.waitedResults;
     EXPECT_EQ(-1004, d->Write("abc", 3));
-    EXPECT_EQ(1, g_fake.cancels);
-    EXPECT_EQ(1, g_fake.waitedResults);
+    EXPECT_EQ(0, g_fake.cancels);
+    EXPECT_EQ(results, g_fake.waitedResults) << "no result taken of a write on its way";
     g_fake.waitResult = WAIT_FAILED;
     EXPECT_EQ(-1003, d->Write("abc", 3));
+    g_fake.waitResult = WAIT_OBJECT_0;
     // A cutter that never drains: the close gives up at its deadline; it purges nothing (a purge
     // would tear the command it cuts into).
     g_fake.queued = 10;
@@ -296,13 +309,27 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopGivesTheEndOneWriteWait)
     EXPECT_EQ(400u, g_fake.lastWait) << "what is left of the one write wait";
     g_fake.waitResult = WAIT_TIMEOUT;
     EXPECT_EQ(-1004, d->Write("NR;", 3)) << "the cutter took nothing in that time";
-    EXPECT_EQ(1, g_fake.cancels);
+    EXPECT_EQ(0, g_fake.cancels) << "the write stays on its way";
     g_fake.now += 400;
     writes = g_fake.writes;
     EXPECT_EQ(-1004, d->Write("IN;", 3));
     EXPECT_EQ(writes, g_fake.writes) << "nothing more is begun once the time is over";
     EXPECT_EQ(-1004, d->Close()) << "the end did not all go out: the knife may still be down";
     EXPECT_EQ(0u, g_fake.purged);
+    EXPECT_EQ(0, g_fake.closes) << "the port is held with its write on the way";
+    EXPECT_EQ(1, g_fake.cancels) << "the write goes on from a thread of its own";
+    EXPECT_EQ(writes + 1, g_fake.writes) << "the rest of it, all of it here";
+    EXPECT_EQ("NR;", g_fake.pending);
+    EXPECT_EQ("abcabcPU;SP;", g_fake.sent);
+    // The next opening of the port takes it over: the write on its way goes before anything else.
+    g_fake.waitResult = WAIT_OBJECT_0;
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    writes = g_fake.writes;
+    EXPECT_EQ(3, d->Write("IN;", 3));
+    EXPECT_EQ("abcabcPU;SP;NR;IN;", g_fake.sent);
+    EXPECT_EQ(writes + 1, g_fake.writes) << "the held write is not written again";
+    EXPECT_EQ(1, d->Close());
 
     // A stop whose end goes out, on a port whose queue takes a while to drain: the drain waits
     // for what is left of the end's time, and the close is a success once the queue is empty.
@@ -351,44 +378,36 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopGivesTheEndOneWriteWait)
     EXPECT_EQ(-1004, d->Close()) << "the end did not all go out";
 }
 
-// A command cut short by a time-out or a pause and then written again reaches the cutter once:
-// the retry sends only what did not go out. Another command after it (the run's end after an
-// error, or after a stop) follows the rest of it, and a close with nothing after it sends the
-// rest itself, so that the cutter never reads a torn command.
+// A command the cutter did not take in its time (a time-out, or a pause that ended the wait)
+// stays on its way: written again it is that write, and reaches the cutter once. Another command
+// after it (the run's end after an error or a stop) waits for it and follows it; the close waits
+// for it; and a pause between the writes gives up the next one without a byte.
 TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
 {
     const std::string cmd = "PD1639,695;";
     const int n = static_cast<int>(cmd.size());
-    struct Case
-    {
-        int k;       // bytes out before the cut
-        bool pause;  // cut by a pause instead of the write wait
-    };
-    for (const Case c : {Case{1, false}, Case{n - 1, false}, Case{0, false}, Case{4, true}}) {
+    for (const bool pause : {false, true}) {
         FakeRig rig;
         auto d = DRV_O_MakeSerialDestination(5, Port());
         ASSERT_EQ(1, d->Open());
         ASSERT_EQ(3, d->Write("PU;", 3));
-        g_fake.cutAfter = c.k;
-        // A pause cancels the write in flight, which then ends at once.
-        g_fake.pauseInWait = c.pause ? d.get() : nullptr;
-        g_fake.waitResult = c.pause ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
-        EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << c.k;
+        // A pause ends the wait for the write, which stays on its way.
+        g_fake.pauseInWait = pause ? d.get() : nullptr;
         g_fake.waitResult = WAIT_TIMEOUT;
-        if (c.pause) {
-            d->Cancel(false);  // a pause between the writes: the retry gives up, sends nothing
+        EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << pause;
+        if (pause) {
+            d->Cancel(false);  // a pause between the writes: the retry gives up at once
+            const int waits = g_fake.waits;
             EXPECT_EQ(-1004, d->Write(cmd.data(), n));
+            EXPECT_EQ(waits, g_fake.waits) << "not waited for";
         }
-        // The same again, cut once more after one byte when there is more than one left.
-        if (n - c.k > 1) {
-            g_fake.cutAfter = 1;
-            EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << c.k;
-        }
-        g_fake.cutAfter = -1;
+        EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << "the cutter takes nothing still";
         g_fake.waitResult = WAIT_OBJECT_0;
-        EXPECT_EQ(n, d->Write(cmd.data(), n)) << c.k;
+        EXPECT_EQ(n, d->Write(cmd.data(), n)) << pause;
         EXPECT_EQ(n, d->Write(cmd.data(), n)) << "a command sent whole is a new one";
-        EXPECT_EQ("PU;" + cmd + cmd, g_fake.sent) << c.k;
+        EXPECT_EQ("PU;" + cmd + cmd, g_fake.sent) << pause;
+        EXPECT_EQ(3, g_fake.writes) << "the retries wrote nothing";
+        EXPECT_EQ(0, g_fake.cancels);
     }
     struct Drop
     {
@@ -396,12 +415,12 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         void (*between)(DRV_O_Destination&);
         std::string next;
     };
-    // The rest goes first: the run's end (its pen up) follows a whole command.
+    // The command on its way goes first: the run's end (its pen up) follows a whole command.
     const Drop drops[] = {
         {"another command", [](DRV_O_Destination&) {}, "PU;"},
         {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, "PU;"},
-        {"a close, which completes it", [](DRV_O_Destination& d) {
-             d.Close();
+        {"a close, which waits for it", [](DRV_O_Destination& d) {
+             EXPECT_EQ(1, d.Close());
              ASSERT_EQ(1, d.Open());
          }, cmd},
     };
@@ -409,21 +428,20 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         FakeRig rig;
         auto d = DRV_O_MakeSerialDestination(5, Port());
         ASSERT_EQ(1, d->Open());
-        g_fake.cutAfter = 5;
         g_fake.waitResult = WAIT_TIMEOUT;
         EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << drop.name;
-        g_fake.cutAfter = -1;
         g_fake.waitResult = WAIT_OBJECT_0;
         drop.between(*d);
         const int len = static_cast<int>(drop.next.size());
         EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
-        EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
+        EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the command on its way, then the next";
         if (std::string(drop.name) == "a stop") {
-            // The rest and the end after it wait for the cutter the write wait in all.
+            // The command on its way and the end after it wait for the cutter the write wait in all.
             EXPECT_EQ(1000u, g_fake.lastWait);
             EXPECT_EQ(3, d->Write("SP;", 3));
             EXPECT_EQ(1000u, g_fake.lastWait);
         }
+        EXPECT_EQ(1, d->Close());
     }
 }
 
@@ -548,7 +566,7 @@ TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
     DeleteFileA(path.c_str());
 }
 
-TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
+TEST(CuttingSerial, StalledCutterTimesOutAndGetsTheCommandOnItsWayOnce)
 {
     // A fast line fills the terminals quickly (the port sends no faster than its baud rate).
     auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{921600, 8, 0, 0, 2, 2048, 2048, 1000});
@@ -567,13 +585,15 @@ TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
         sent.append(chunk, sizeof(chunk));
     }
     EXPECT_EQ(-1004, result);
+    // The write that timed out stays on its way: the cutter that reads again gets it once, whole,
+    // after everything written before it, and nothing else.
+    sent.append(chunk, sizeof(chunk));
     sv::pty::Hold("COM5", false);
+    EXPECT_EQ(1, d->Close()) << "the write on its way went";
     std::string got = sv::pty::WaitRecord("COM5", at0 + sent.size());
     Sleep(500);
     got = sv::pty::Record("COM5");
-    // Everything written arrives, nothing of the cancelled write follows it.
     EXPECT_EQ(sent, got.substr(at0));
-    EXPECT_EQ(1, d->Close());
 }
 
 namespace {
@@ -611,7 +631,7 @@ public:
     {
         return m_port->Write(data, length, ov, error);
     }
-    DWORD Wait(HANDLE event, DWORD ms) override { return m_port->Wait(event, ms); }
+    DWORD Wait(HANDLE written, HANDLE wake, DWORD ms) override { return m_port->Wait(written, wake, ms); }
     bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override { return m_port->Result(ov, written, wait); }
     void Cancel(OVERLAPPED* ov) override { m_port->Cancel(ov); }
     void Purge(DWORD flags) override { m_port->Purge(flags); }

@@ -1,233 +1,9 @@
 // Cutting runs from the nesting station: the page of device points, the "Cutting" dialog driven
 // by real button clicks, the four workers against the scripted interface (the calls they make,
 // their failures, pause and stop), and one run through the real cutting interface into a file.
-#include "nesting/tests/CutRunDouble.h"
-#include "nesting/tests/CutterRig.h"
-#include "nesting/tests/QueuedPort.h"
-#include "nesting/tests/RegistryFixture.h"
-#include "nesting/tests/StationFixture.h"
-#include "nesting/station/model/CutPage.h"
-#include "nesting/station/cut/CutThreads.h"
-#include "nesting/station/cut/Cutclass.h"
-#include "nesting/station/model/HN_MaterialTable.h"
-#include "nesting/station/model/HN_NestKus.h"
-#include "nesting/station/model/HN_NestSession.h"
-#include "nesting/station/window/HN_NestWindows.h"
-#include "nesting/station/model/HN_Notify.h"
-#include "nesting/station/model/HN_Options.h"
-#include "nesting/station/model/MirrCalib.h"
-#include "nesting/station/cut/VacuumTable.h"
-#include "common/SvHeap.h"
-#include "runtime/Geometry.h"
-#include "common/tests/support/PtyRig.h"
-#include "common/tests/support/SvTestSupport.h"
-#include "common/tests/support/OperatorInput.h"
-
-#include <gtest/gtest.h>
-#include <commctrl.h>
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <functional>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
+#include "nesting/tests/CutStopFixture.h"
 
 namespace {
-
-struct Pt
-{
-    float x, y;
-    int down;
-    uint16_t pen = 1;
-    uint8_t type = 0;
-    uint16_t extra = 0;  // further flag bits (arc 0x100, drill 0x10)
-};
-
-ATR Atr(const Pt& p)
-{
-    ATR a;
-    a.SetPen(p.pen, p.down);
-    a.SetTypPoint(p.type);
-    a.SetAtr(uint16_t(a.GetAtr() | p.extra));
-    return a;
-}
-
-// A piece of the outline and the internal points after it, named by nameIndex.
-HN_NestKus MakePiece(uint32_t name, int32_t material, const std::vector<Pt>& outline, const std::vector<Pt>& inner = {})
-{
-    HN_NestKus k;
-    k.nameIndex = name;
-    k.materialIndex = material;
-    k.pointCount = int32_t(outline.size() + inner.size());
-    k.outerCount = int32_t(outline.size());
-    k.points = SvHeapAllocArray<tagAPOINT>(size_t(k.pointCount) + 1);
-    int i = 0;
-    for (const Pt& p : outline)
-        k.points[i++] = tagAPOINT(p.x, p.y, Atr(p));
-    for (const Pt& p : inner)
-        k.points[i++] = tagAPOINT(p.x, p.y, Atr(p));
-    return k;
-}
-
-const uint16_t ArcFlag = 0x100, DrillFlag = 0x10;
-
-// The nesting window of the tests: records the piece notices of the run.
-std::vector<std::string> g_notices;
-
-LRESULT CALLBACK NestProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == HN_WM_SESSION) {
-        const HN_NestKus* k = reinterpret_cast<const HN_NestKus*>(lParam);
-        g_notices.push_back(std::to_string(LOWORD(wParam)) + ":" + (k ? std::to_string(k->nameIndex) : "-"));
-        return 1;
-    }
-    return DefWindowProcA(w, msg, wParam, lParam);
-}
-
-HWND MakeNest()
-{
-    static const char* cls = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = NestProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = HBRUSH(GetStockObject(DKGRAY_BRUSH));
-        wc.lpszClassName = "CutRunNest";
-        RegisterClassA(&wc);
-        return "CutRunNest";
-    }();
-    return CreateWindowExA(0, cls, "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
-}
-
-class CutRun : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        stationtest::EnsureAttached();
-        regtest::DeleteStationKeys();
-        g_notices.clear();
-        nest = MakeNest();
-        options.reset(new Options);
-        options->ZerroPosFilter = 0;
-        options->labels.LabPlaceLabels = 0;
-        session = HN_NestSession{};
-        session.key = 1000;
-        session.options = options.get();
-        session.windows->hwnd = nest;
-        script.materials = {{"Three", 1, 3, 0}, {"Zero", 1, 0, 0}, {"Minus", 1, -1, 0}};
-        scope.reset(new ScopedRunDouble(script));
-        ASSERT_EQ(0, ReadMaterialTable());
-        script.calls.clear();
-    }
-    void TearDown() override
-    {
-        cut.reset();
-        scope.reset();
-        DestroyWindow(nest);
-        EXPECT_EQ(0, script.live.load()) << "every interface object is deleted";
-    }
-
-    // Opens the cutting session on the pieces.
-    HWND Open(std::vector<HN_NestKus>& pieces)
-    {
-        MK_LIST<HN_NestKus> list;
-        for (HN_NestKus& k : pieces)
-            list.Add(&k);
-        cut.reset(new Cutclass);
-        session.cutting = cut.get();
-        cut->Open(&session, nest, &list, 1, "Plotter", 1, nullptr);
-        return cut->GetDialog();
-    }
-    // Pumps until cond holds or ms pass; presses the boxes given meanwhile.
-    bool PumpUntil(const std::function<bool()>& cond, DWORD ms = 10000, std::vector<BoxPresser*> boxes = {})
-    {
-        const DWORD end = GetTickCount() + ms;
-        while (GetTickCount() < end) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            for (BoxPresser* b : boxes)
-                b->Tick();
-            if (cond())
-                return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        }
-        return false;
-    }
-    std::string Status() const { return svtest::WindowText(GetDlgItem(cut->GetDialog(), IDC_CUT_STATUS)); }
-    // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
-    static std::vector<Pt> Zig()
-    {
-        std::vector<Pt> zig;
-        for (int i = 0; i < 4000; ++i)
-            zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
-        return zig;
-    }
-    // One piece of the points cut on the held cutter of COM7: the dialog once the port and the
-    // terminal are full and a write waits on the cutter (null when the dialog did not open).
-    HWND StartAgainstAHeldCutter(const std::vector<Pt>& points)
-    {
-        pieces_.clear();
-        pieces_.push_back(MakePiece(1, 1, points));
-        HWND d = Open(pieces_);
-        if (!d)
-            return nullptr;
-        sv::pty::Hold("COM7", true);
-        svtest::ClickDialogButton(d, IDC_CUT_START);
-        size_t last = 0;
-        DWORD still = GetTickCount();
-        PumpUntil([&] {
-            const size_t n = sv::pty::Record("COM7").size();
-            if (n != last) {
-                last = n;
-                still = GetTickCount();
-            }
-            return GetTickCount() - still > 700;
-        }, 20000);
-        return d;
-    }
-    // Start pressed on a run the station refuses: the text of its "Cutting error" box, answered.
-    std::string StartRefused()
-    {
-        std::string text;
-        {
-            svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
-                text = BoxText(b);
-                optest::ClickButton(b, IDOK);
-            });
-            svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
-            EXPECT_TRUE(a.Answered()) << "the \"Cutting error\" box";
-        }
-        return text;
-    }
-    std::vector<HN_NestKus> pieces_;
-    // The run's end: done, or ended short by a stop or a device error.
-    bool Done() const
-    {
-        return cut && !cut->WorkerAlive() && cut->GetDialog() &&
-               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0 ||
-                Status().rfind("Cutting stopped", 0) == 0);
-    }
-    // Start pressed; the run to its end.
-    bool Cut(std::vector<BoxPresser*> boxes = {})
-    {
-        svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
-        return PumpUntil([this] { return Done(); }, 10000, boxes);
-    }
-
-    HWND nest = nullptr;
-    std::unique_ptr<Options> options;
-    HN_NestSession session{};
-    RunScript script;
-    std::unique_ptr<ScopedRunDouble> scope;
-    std::unique_ptr<Cutclass> cut;
-};
-
 // Two pieces: A (material "Zero") with internal elements, B (material "Three") an outline only.
 std::vector<HN_NestKus> TwoPieces()
 {
@@ -1167,42 +943,49 @@ TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
     EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
 }
 
-TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
+// A Stop while a write waits on a cutter that has stopped reading (the terminals full) and reads
+// nothing more: the window's thread waits for nothing, the worker gives the blocked write up at
+// once and the run's end has the device's time-out from the click (not what was left of the
+// blocked write's wait, and then its own); the end does not go, and one box says that the knife
+// may still be down. The write the cutter did not take stays on its way: once it reads again it
+// gets whole commands only.
+TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedGivesTheEndTheTimeOutFromTheClick)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
     DefineFileDevice("", 0x1000, 7);  // a write waits 10 s for a cutter that reads nothing
-    const std::vector<Pt> zig = Zig();
-    HWND d = StartAgainstAHeldCutter(zig);
+    const size_t at = sv::pty::Record("COM7").size();
+    // Twice as long as the terminals hold: a write waits on the cutter.
+    HWND d = StartAgainstAHeldCutter(Zig(8000));
     ASSERT_NE(nullptr, d);
     ASSERT_TRUE(cut->WorkerAlive());
+    ASSERT_NE("Cutting done", Status());
     const DWORD stop = GetTickCount();
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     EXPECT_LT(GetTickCount() - stop, 1000u) << "the Stop waits for nothing on the window's thread";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "not while the worker runs";
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT))) << "not while the worker runs";
-    // The blocked write is given up at once. The run's end then goes to a line that still takes
-    // nothing: the port takes its few bytes at once, or refuses them (a "Cutting error"), or holds
-    // them while the cutter is waited for as long as the device's time-out (then the box that the
-    // knife may still be down). Which it is depends on how much the line still holds.
-    BoxPresser closing{"Cutting error", IDOK};
+    BoxPresser errors{"Cutting error", IDOK};
     BoxPresser knife{"Cutting stopped", IDOK};
-    const bool ended = PumpUntil([this] { return !cut->WorkerAlive(); }, 30000, {&closing, &knife});
+    const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors, &knife});
     const DWORD took = GetTickCount() - stop;
-    sv::pty::Hold("COM7", false);
     svtest::SaveScreenshot("nesting_cut_stopped_while_blocked");
-    ASSERT_TRUE(ended);
-    EXPECT_LE(closing.pressed + knife.pressed, 1) << "one box at most";
-    if (knife.pressed) {
-        ASSERT_FALSE(knife.texts.empty());
-        EXPECT_NE(std::string::npos, knife.texts[0].find("knife may still be down")) << knife.texts[0];
-        EXPECT_LT(took, 20000u) << "the end had the device's time-out and no more";
-    } else {
-        EXPECT_LT(took, 2500u) << "the blocked write gives up at once, and the end goes or is refused at once";
-    }
-    PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 3000, {});
+    sv::pty::Hold("COM7", false);
+    ASSERT_TRUE(ended) << Status();
+    EXPECT_GE(took, 9500u) << "the end had the device's time-out";
+    EXPECT_LT(took, 15000u) << "from the click: the blocked write was given up at once";
+    EXPECT_EQ(1, knife.pressed) << "a box says that the knife may still be down";
+    ASSERT_FALSE(knife.texts.empty());
+    EXPECT_NE(std::string::npos, knife.texts[0].find("knife may still be down")) << knife.texts[0];
+    EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+    EXPECT_EQ("Cutting stopped: 0 pieces cut", Status());
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "once the worker has ended";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)));
+    // The cutter reads again: what was on its way arrives, whole commands only.
+    const std::string received = ReceivedOnceItReadsAgain(at, {});
+    ASSERT_FALSE(received.empty());
+    for (const std::string& c : StreamCommands(received))
+        ASSERT_TRUE(c.size() >= 3 && c.compare(c.size() - 3, 3, ";\r\n") == 0) << "a torn command: " << c;
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
 
@@ -1350,20 +1133,6 @@ TEST_F(CutRun, PiecesCountCutOnlyOnceTheirBytesLeftThePort)
 
 namespace {
 
-// Three pieces of 8,000 points each unless told (some 100 KB of commands, more than the port
-// and the terminals hold), apart on x: piece k's plotter x lies in [k, k + 1) * 30480.
-std::vector<HN_NestKus> ThreeLongPieces(int points = 8000)
-{
-    std::vector<HN_NestKus> v;
-    for (uint32_t k = 0; k < 3; ++k) {
-        std::vector<Pt> pts;
-        for (int i = 0; i < points; ++i)
-            pts.push_back({float(k) * 30000.0f + float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
-        v.push_back(MakePiece(k + 1, 1, pts));
-    }
-    return v;
-}
-
 // Where each piece's last command ends in the HP-GL stream of ThreeLongPieces.
 std::vector<size_t> PieceEnds(const std::string& s)
 {
@@ -1476,319 +1245,3 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
-
-namespace {
-
-// The commands of a cutter's stream: every model ends each of its commands with a line end, so
-// a command ends after each LF; the last one is cut off when the stream does not end there.
-std::vector<std::string> StreamCommands(const std::string& s)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < s.size()) {
-        const size_t lf = s.find('\n', at);
-        const size_t end = lf == std::string::npos ? s.size() : lf + 1;
-        out.push_back(s.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
-// Where a stream that holds fewer pieces parts from the whole job's stream: the end of the last
-// command both share, the end of its last piece in the job.
-size_t SharedCommandsEnd(const std::string& fewer, const std::string& job)
-{
-    size_t n = 0;
-    while (n < fewer.size() && n < job.size() && fewer[n] == job[n])
-        ++n;
-    while (n > 0 && job[n - 1] != '\n')
-        --n;
-    return n;
-}
-
-// A command with its numbers left out: the end of a run may carry the extent of what it drew.
-std::string Shape(const std::string& command)
-{
-    std::string out;
-    for (char c : command) {
-        const bool digit = (c >= '0' && c <= '9') || c == '.' || c == '-';
-        if (!digit)
-            out += c;
-        else if (out.empty() || out.back() != '#')
-            out += '#';
-    }
-    return out;
-}
-
-// The record read as the model's commands: a prefix of the job made of whole commands, then
-// only commands of the job's end (its pen up and the device's end, by their shape). Empty when
-// it is so, else what is wrong; ended: the record ends with the job's last command.
-std::string NotAWholePrefixThenTheEnd(const std::string& record, const std::string& job, size_t lastPieceEnd,
-                                      bool& ended)
-{
-    const std::vector<std::string> got = StreamCommands(record), want = StreamCommands(job);
-    std::vector<std::string> endings;
-    for (const std::string& c : StreamCommands(job.substr(lastPieceEnd)))
-        endings.push_back(Shape(c));
-    ended = endings.empty() || (!got.empty() && Shape(got.back()) == endings.back() && got.back().back() == '\n');
-    size_t k = 0;
-    while (k < got.size() && k < want.size() && got[k] == want[k])
-        ++k;
-    for (size_t i = k; i < got.size(); ++i) {
-        if (got[i].back() == '\n' && std::find(endings.begin(), endings.end(), Shape(got[i])) != endings.end())
-            continue;
-        const size_t from = i > 0 ? i - 1 : 0;
-        std::string around;
-        for (size_t j = from; j < std::min(got.size(), i + 2); ++j)
-            around += got[j];
-        for (char& c : around)
-            if (c == '\r' || c == '\n')
-                c = '|';
-        const bool later = std::find(want.begin() + long(std::min(k + 1, want.size())), want.end(), got[i]) != want.end();
-        return std::string(later ? "a command from further on" : got[i].back() == '\n' ? "a command not of the job"
-                                                                                         : "a torn command") +
-               " after " + std::to_string(k) + " whole commands: " + around;
-    }
-    return std::string();
-}
-
-}  // namespace
-
-namespace {
-
-// Every serial model family.
-struct StopModel
-{
-    DWORD code;
-    const char* family;
-};
-const StopModel StopModels[] = {{0x1000, "HP-GL"},      {0x3001, "Zund"},          {0x2001, "Wild TA"},
-                                {0x4001, "GP-GL"},      {0x6001, "Comelz HP-GL"}, {0x6002, "Comelz G-code"},
-                                {0x5001, "Roland"}};
-
-// The cutter reads again, as fast as it can, whatever ends the test.
-struct CutterReadsAgain
-{
-    ~CutterReadsAgain()
-    {
-        sv::pty::Hold("COM7", false);
-        sv::pty::ReadRate("COM7", 0);
-    }
-};
-
-// The bytes the cutter's record holds (read without reading them: it grows over the program).
-size_t RecordSize(const char* port)
-{
-    WIN32_FILE_ATTRIBUTE_DATA a;
-    if (!GetFileAttributesExA(sv::pty::RecordPath(port).c_str(), GetFileExInfoStandard, &a))
-        return 0;
-    return size_t(a.nFileSizeLow);
-}
-
-}  // namespace
-
-// The Stop tables: a model's job, and what the run's channel has taken of it.
-class CutStop : public CutRun {
-protected:
-    // The job of ThreeLongPieces(points) on the model into a file, and the same run with its first
-    // piece and first two pieces: where each piece ends in the job.
-    void ModelJob(const StopModel& m, int points, std::string& job, std::vector<size_t>& ends)
-    {
-        std::vector<std::string> streams;
-        for (size_t count = 1; count <= 3; ++count) {
-            const std::string file = svtest::TempDir() + "\\rigstop" + std::to_string(count) + ".out";
-            DeleteFileA(file.c_str());
-            DefineFileDevice(file, m.code);
-            std::vector<HN_NestKus> some = ThreeLongPieces(points);
-            while (some.size() > count)
-                some.pop_back();
-            ASSERT_NE(nullptr, Open(some)) << m.family;
-            BoxPresser tools{"Tool change", IDOK};
-            ASSERT_TRUE(Cut({&tools})) << m.family << ": " << Status();
-            cut.reset();
-            streams.push_back(svtest::ReadFileBytes(file));
-            DeleteFileA(file.c_str());
-        }
-        // The two-piece run ends as every run does (the page's pen up, the device's end, with the
-        // extent of what it drew on some models): the job's last piece ends where the commands of
-        // that shape begin.
-        job = streams[2];
-        ends = {SharedCommandsEnd(streams[0], job), SharedCommandsEnd(streams[1], job)};
-        const std::vector<std::string> ending = StreamCommands(streams[1].substr(ends[1]));
-        const std::vector<std::string> jobCommands = StreamCommands(job);
-        ASSERT_GT(jobCommands.size(), ending.size()) << m.family;
-        size_t tail = 0;
-        for (size_t i = 0; i < ending.size(); ++i) {
-            const std::string& c = jobCommands[jobCommands.size() - ending.size() + i];
-            ASSERT_EQ(Shape(ending[i]), Shape(c)) << m.family;
-            tail += c.size();
-        }
-        ends.push_back(job.size() - tail);
-        ASSERT_TRUE(ends[0] > 0 && ends[0] < ends[1] && ends[1] < ends[2]) << m.family;
-    }
-    // The rows of the Stop table for the models [from, to) (below), and those on a full queue
-    // (CutRunFullQueue.h).
-    void Stops(const StopModel* from, const StopModel* to);
-    void FullQueueStops(const StopModel* from, const StopModel* to);
-    // The bytes the run's channel has taken.
-    uint64_t Taken() const
-    {
-        uint64_t n = 0, left = 0;
-        if (cut && cut->derOda)
-            cut->derOda->OutputCounts(n, left);
-        return n;
-    }
-};
-
-// A Stop on every serial model family, against a cutter that reads at the line's rate, one that
-// reads at a third of it and one that holds its reading, clicked in the second piece while the
-// run writes and while it is paused (no write in flight then). The cutter that holds its reading
-// holds it from there: the port's side fills up until a write waits on it, and the click finds
-// that write in flight, part of its command out; the cutter reads on just after the click, while
-// the run ends. The Stop is said as a stop (no error box). The cutter's record, read as the
-// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end
-// only: the Stop used to purge the port's queue, which drops bytes at any place, so a cutter
-// reading slower than the line read a torn command (a knife-down move to a point of no piece),
-// and after a held write the rest of the command cut short came after the gap, from further on
-// in the job. Nothing of what was on its way at the click is dropped, and beyond it the cutter
-// gets less than a second of the line. No piece is counted cut whose bytes did not all arrive;
-// a run piece by piece counts exactly those that did.
-//
-// The pseudo-terminal reports an empty output queue: every byte the port took counts as left at
-// once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
-// then has them). The terminals and the pair between the port and the cutter hold some 40 KB
-// that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
-//
-// The table runs for minutes: its models go in two tests (at the end), which the test program
-// runs in shards of their own.
-void CutStop::Stops(const StopModel* from, const StopModel* to)
-{
-    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
-    scope.reset();
-    // 921,600 baud, eight data bits, no parity, one stop bit: 92,160 bytes a second. The job is
-    // as short as lets a cutter that holds its reading from the second piece on make a write
-    // wait: its last two pieces are longer than the terminals and the pair hold (some 40 KB).
-    const unsigned line = 92160;
-    const int points = 2500;
-    CutterReadsAgain readsAgain;
-    enum Reader { AtLine, Third, Holds };
-    const struct
-    {
-        Reader reader;
-        const char* name;
-    } readers[] = {{AtLine, "reads at the line's rate"}, {Third, "reads at a third of it"}, {Holds, "holds its reading"}};
-    for (const StopModel* model = from; model != to; ++model) {
-        const StopModel& m = *model;
-        std::string job;
-        std::vector<size_t> ends;
-        ModelJob(m, points, job, ends);
-        if (HasFatalFailure())
-            return;
-        std::vector<HN_NestKus> pieces = ThreeLongPieces(points);
-        for (const auto& k : readers) {
-            for (const bool paused : {false, true}) {
-                const std::string what = std::string(m.family) + ", cutter " + k.name + (paused ? ", paused" : ", running");
-                SCOPED_TRACE(what);
-                DefineFileDevice("", m.code, 7);
-                sv::pty::ReadRate("COM7", k.reader == Third ? line / 3 : line);
-                const size_t at = sv::pty::Record("COM7").size();
-                HWND d = Open(pieces);
-                ASSERT_NE(nullptr, d);
-                BoxPresser tools{"Tool change", IDOK};
-                BoxPresser errors{"Cutting error", IDOK};
-                svtest::ClickDialogButton(d, IDC_CUT_START);
-                auto taken = [this] { return Taken(); };
-                // Into the second piece.
-                PumpUntil([&] { return taken() >= ends[0] + (ends[1] - ends[0]) / 4 || Done(); }, 30000, {&tools});
-                if (k.reader == Holds) {
-                    // The port's side fills until a write waits on the cutter.
-                    sv::pty::Hold("COM7", true);
-                    uint64_t last = 0;
-                    DWORD still = GetTickCount();
-                    PumpUntil([&] {
-                        const uint64_t n = taken();
-                        if (n != last) {
-                            last = n;
-                            still = GetTickCount();
-                        }
-                        return GetTickCount() - still > 400 || Done();
-                    }, 30000, {&tools});
-                }
-                ASSERT_FALSE(Done()) << "the job ended before the click: " << Status();
-                if (paused) {
-                    svtest::ClickDialogButton(d, IDC_CUT_PAUSE);
-                    EXPECT_TRUE(PumpUntil([this] { return cut->pause == 2; }, 5000, {&tools}));
-                }
-                const uint64_t takenAtStop = taken();
-                const size_t atStop = sv::pty::Record("COM7").size() - at;
-                // The held cutter reads on just after the click, while the run ends.
-                std::thread readsOn;
-                if (k.reader == Holds)
-                    readsOn = std::thread([] {
-                        Sleep(50);
-                        sv::pty::Hold("COM7", false);
-                    });
-                svtest::ClickDialogButton(d, IDC_CUT_STOP);
-                const bool ended = PumpUntil([this] { return Done(); }, 15000, {&errors, &tools});
-                if (readsOn.joinable())
-                    readsOn.join();
-                // The run has ended: the cutter reads again, as fast as it can, what is on its way.
-                sv::pty::ReadRate("COM7", 0);
-                std::string received = sv::pty::Record("COM7").substr(at);
-                DWORD still = GetTickCount();
-                PumpUntil([&] {
-                    const std::string now = sv::pty::Record("COM7").substr(at);
-                    if (now.size() != received.size()) {
-                        received = now;
-                        still = GetTickCount();
-                    }
-                    return GetTickCount() - still > 500;
-                }, 30000, {&errors});
-                ASSERT_TRUE(ended) << Status();
-                bool endedWell = false;
-                const std::string wrong = NotAWholePrefixThenTheEnd(received, job, ends[2], endedWell);
-                EXPECT_EQ("", wrong);
-                const size_t after = received.size() - atStop;
-                const size_t held = takenAtStop > atStop ? size_t(takenAtStop - atStop) : 0;
-                int whole = 0;
-                for (size_t e : ends)
-                    if (received.size() >= e && received.compare(0, e, job, 0, e) == 0)
-                        ++whole;
-                std::printf("stop, %s: %zu bytes after the click (%.2f s of the line), %zu on their way at it; "
-                            "%d pieces counted cut, %d received whole%s\n",
-                            what.c_str(), after, double(after) / line, held, cut->piecesCut.load(), whole,
-                            endedWell ? "" : "; the end did not arrive");
-                EXPECT_GE(after, held) << "the Stop drops nothing of what was on its way";
-                EXPECT_LT(after, held + line) << "more than a second of the line's rate after the click";
-                EXPECT_TRUE(endedWell) << "the pen up and the end arrive";
-                // A run that goes by the job's tools counts a piece once every tool is through with
-                // it: a Stop in the first tool's pass leaves all uncounted.
-                EXPECT_LE(cut->piecesCut.load(), whole) << "a piece counted cut arrived whole";
-                if (m.code == 0x1000) {
-                    EXPECT_EQ(whole, cut->piecesCut.load());
-                }
-                EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
-                EXPECT_EQ(0, errors.pressed) << "a stop is no error";
-                cut.reset();
-            }
-        }
-    }
-    sv::pty::ReadRate("COM7", 0);
-    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
-}
-
-// The families of the runs: HP-GL, Zund, Wild TA and GP-GL.
-TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
-{
-    Stops(StopModels, StopModels + 4);
-}
-
-// The Comelz and Roland families.
-TEST_F(CutStop, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnTheOtherModels)
-{
-    Stops(StopModels + 4, std::end(StopModels));
-}
-
-// The rows of the Stop table on a full queue: files of their own, shards of their own.
-#include "nesting/tests/CutRunFullQueue.h"
-#include "nesting/tests/CutRunFullQueueOthers.h"

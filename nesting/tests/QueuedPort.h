@@ -71,7 +71,11 @@ public:
         Take();
         return true;
     }
-    DWORD Wait(HANDLE event, DWORD ms) override { return WaitForSingleObject(event, ms); }
+    DWORD Wait(HANDLE written, HANDLE wake, DWORD ms) override
+    {
+        const HANDLE events[2] = {written, wake};
+        return WaitForMultipleObjects(2, events, FALSE, ms);
+    }
     bool Result(OVERLAPPED*, DWORD* written, bool wait) override
     {
         std::unique_lock<std::mutex> lock(m_lock);

@@ -1,32 +1,40 @@
-// The Stop table's rows where the port's queue is full at the click, included at the end of
-// CutRun_test.cpp: they take some four minutes, and the test program runs them as two shards of
-// their own (its shards go by the file a test is written in; CutRunFullQueueOthers.h holds the
-// other half).
-#pragma once
+// A Stop on every serial model family at 230,400 baud, to a port whose queue holds two seconds of
+// the reading of a cutter that reads at a third of the line's rate (7,680 bytes a second), clicked
+// in the middle of the job and in its last piece while the queue is full. The run waits for the
+// rest of the command in flight, the pen up and the device's end to leave the port as long as the
+// device's time-out, with the dialog saying that it waits for the cutter to lift the knife and
+// answering at once meanwhile: the cutter's record, read as the model's commands, is a prefix of
+// the job made of whole commands, then the job's pen up and end, and the pieces said cut are those
+// that arrived whole. The run used to give the end a moment only after a Stop: the port's close
+// dropped the queue with the pen up and the end in it, the record ended in a torn command, and
+// the run still said "Cutting stopped" with no word of the knife.
+//
+// A row for each family, in shards of their own.
+#include "nesting/tests/CutStopFixture.h"
+#include "nesting/tests/QueuedPort.h"
 
-// A Stop on the model families at 115,200 baud, to a port whose queue holds some 30 KB in front
-// of a cutter that reads at a third of the line's rate (3,840 bytes a second, so that the queue is
-// eight seconds of its reading), clicked in the middle of the job and in its last piece while the
-// queue is full. The run waits for the rest of the command in flight, the pen up and the device's
-// end to leave the port as long as the device's time-out, with the dialog saying that it waits for
-// the cutter to lift the knife and answering at once meanwhile: the cutter's record, read as the
-// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end.
-// The run used to give the end a moment only after a Stop: the port's close dropped the queue with
-// the pen up and the end in it, the record ended in a torn command, and the run still said
-// "Cutting stopped" with no word of the knife.
-void CutStop::FullQueueStops(const StopModel* from, const StopModel* to)
+namespace {
+
+class CutStopOnAFullQueue : public CutStop {};
+
+}  // namespace
+
+TEST_P(CutStopOnAFullQueue, AStopWaitsForThePenUpAndTheEnd)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
-    const DWORD baud = 115200;
-    const unsigned line = 11520, reads = line / 3;
-    const size_t room = 30000;
+    const DWORD baud = 230400;
+    const unsigned line = 23040, reads = line / 3;
+    // The queue holds two seconds of the cutter's reading: long enough that the end must wait for
+    // it, short enough for the rows to be quick.
+    const size_t room = 2 * reads;
     // Some 100 KB of commands on HP-GL, as the demo's three-piece nest.
     const int points = 2000;
     CutterReadsAgain readsAgain;
     sv::pty::ReadRate("COM7", 0);
     QueuedPort::Installed port(reads);
-    for (const StopModel* m = from; m != to; ++m) {
+    const StopModel* m = &GetParam();
+    {
         std::string job;
         std::vector<size_t> ends;
         ModelJob(*m, points, job, ends);
@@ -52,13 +60,13 @@ void CutStop::FullQueueStops(const StopModel* from, const StopModel* to)
             BoxPresser tools{"Tool change", IDOK};
             BoxPresser errors{"Cutting error", IDOK};
             BoxPresser knife{"Cutting stopped", IDOK};
-            svtest::ClickDialogButton(d, IDC_CUT_START);
+            StartTheRun(d);
             auto queued = [&] {
                 const uint64_t taken = Taken();
                 const size_t got = RecordSize("COM7") - at;
                 return taken > got ? size_t(taken - got) : size_t(0);
             };
-            PumpUntil([&] { return (Taken() >= k.at && queued() >= room - 2000) || Done(); }, 90000, {&tools});
+            PumpUntil([&] { return (Taken() >= k.at && queued() >= room - 1000) || Done(); }, 90000, {&tools});
             ASSERT_FALSE(Done()) << "the job ended before the click: " << Status();
             const uint64_t takenAtStop = Taken();
             const size_t queuedAtStop = queued();
@@ -70,17 +78,7 @@ void CutStop::FullQueueStops(const StopModel* from, const StopModel* to)
             // The queue goes on to the cutter at its rate while the run waits for the end.
             const bool ended = PumpUntil([this] { return Done(); }, 120000, {&errors, &tools, &knife});
             const DWORD took = GetTickCount() - click;
-            std::string received;
-            DWORD still = GetTickCount();
-            PumpUntil([&] {
-                const size_t n = RecordSize("COM7") - at;
-                if (n != received.size()) {
-                    received.resize(n);
-                    still = GetTickCount();
-                }
-                return GetTickCount() - still > 700;
-            }, 30000, {&errors, &knife});
-            received = sv::pty::Record("COM7").substr(at);
+            const std::string received = ReceivedOnceItReadsAgain(at, {&errors, &knife});
             ASSERT_TRUE(ended) << Status();
             bool endedWell = false;
             EXPECT_EQ("", NotAWholePrefixThenTheEnd(received, job, ends[2], endedWell));
@@ -93,7 +91,7 @@ void CutStop::FullQueueStops(const StopModel* from, const StopModel* to)
             EXPECT_GE(received.size() - atStop, queuedAtStop) << "what the queue held at the click arrives";
             EXPECT_LT(clickTook, 1000u) << "the Stop waits for nothing on the window's thread";
             EXPECT_EQ("Waiting for the cutter to lift the knife ...", waiting);
-            EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
+            ExpectTheCountOfWhatArrived(PiecesWhole(received, job, ends), endedWell);
             EXPECT_EQ(0, errors.pressed) << "a stop is no error";
             EXPECT_EQ(0, knife.pressed) << "the knife went up within the device's time-out";
             cut.reset();
@@ -102,8 +100,4 @@ void CutStop::FullQueueStops(const StopModel* from, const StopModel* to)
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
 
-// The families of the runs: HP-GL, Zund, Wild TA and GP-GL.
-TEST_F(CutStop, AStopOnAFullQueueWaitsForThePenUpAndTheEndOnEveryModel)
-{
-    FullQueueStops(StopModels, StopModels + 4);
-}
+INSTANTIATE_TEST_SUITE_P(Rows, CutStopOnAFullQueue, ::testing::ValuesIn(StopModels), RowName);
