@@ -183,13 +183,14 @@ endfunction()
 # seconds as measured, or one figure per entry in order (the ALONE parts', then the rest's).
 function(sv_gtest name)
   cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS" "SOURCES;LINK;LABELS;ALONE;COST" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/tests/support/TestProgram.cpp)
+  add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   if(NOT T_NO_COMMON)
     target_link_libraries(${name} PRIVATE sv_common)
   endif()
-  # TestProgram.cpp holds the program's main (it shards by source file).
-  target_link_libraries(${name} PRIVATE ${T_LINK} sv_testsupport gtest sv_common_headers)
+  # sv_testprogram (common/tests/support/TestProgram.cpp, compiled once for all) holds the
+  # program's main (it shards by source file).
+  target_link_libraries(${name} PRIVATE ${T_LINK} sv_testprogram sv_testsupport gtest sv_common_headers)
   target_compile_definitions(${name} PRIVATE
     SV_TEST_SOURCE_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_SOURCE_DIR}"
     SV_TEST_BINARY_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_BINARY_DIR}"

@@ -15,6 +15,13 @@ add_library(sv_pch_tests OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/Empty.cpp)
 target_compile_options(sv_pch_tests PRIVATE ${SV_WARNINGS})
 target_link_libraries(sv_pch_tests PRIVATE gtest)
 target_precompile_headers(sv_pch_tests PRIVATE ${SV_PCH_HEADERS} <gtest/gtest.h>)
+# The same for test programs made of the tests' own files alone, compiled without optimisation
+# (below): a header precompiled at -O2 serves no file compiled at -O0.
+set(SV_TEST_PROGRAM_OPT -O0)
+add_library(sv_pch_tests_light OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/Empty.cpp)
+target_compile_options(sv_pch_tests_light PRIVATE ${SV_WARNINGS} ${SV_TEST_PROGRAM_OPT})
+target_link_libraries(sv_pch_tests_light PRIVATE gtest)
+target_precompile_headers(sv_pch_tests_light PRIVATE ${SV_PCH_HEADERS} <gtest/gtest.h>)
 
 # _sv_links_gtest(OUT TARGET): whether TARGET is built against GoogleTest (it links gtest or gmock,
 # directly or through a library it links): its files compile with GoogleTest's options and take
@@ -57,33 +64,59 @@ function(_sv_links_gtest out target)
 endfunction()
 
 # The tests' own files (those in a tests folder, and the test programs' sources) compile with
-# lighter optimisation than the product: a file of GoogleTest cases takes a third less time to
-# compile at -O1, and that is most of the build. The product's code stays at the build type's
-# level also where a test program compiles it in; benchmarks are left as they are. -O1 keeps
-# __OPTIMIZE__, so these files still take the tests' precompiled headers made at -O2.
+# lighter optimisation than the product: the GoogleTest files are most of the build, and a file of
+# test cases compiles in a third less time at -O1 than at -O2, and in a quarter less again at -O0.
+# A target made of such files alone (most test programs) compiles them all at -O0 with the light
+# precompiled headers. Where a test program compiles the product's code in, that code stays at
+# the build type's level and the target's own files at -O1 (a level that keeps __OPTIMIZE__, so
+# all its files take the tests' headers precompiled at -O2); benchmarks are left as they are.
+# The test support library stays at -O1: its pixel reading and picture writing run in every test.
 set(SV_TEST_FILES_OPT -O1)
-function(_sv_test_files_lighter target)
+function(_sv_is_test_file out path)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
+  if(rel MATCHES "^bench/" OR NOT (rel MATCHES "(^|/)tests/" OR rel MATCHES "_x?test\\.cpp$"))
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# _sv_test_files_lighter(TARGET): the target's test files at a lighter level; the precompiled
+# headers it is to reuse in PCH_OUT (sv_pch_tests_light when all its C++ files are test files).
+function(_sv_test_files_lighter target pch_out)
   get_target_property(srcs ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
+  set(tests)
+  set(all TRUE)
   foreach(s ${srcs})
     if(NOT s MATCHES "\\.(cpp|cc)$")
       continue()
     endif()
     get_filename_component(path "${s}" ABSOLUTE BASE_DIR "${dir}")
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
-    if(rel MATCHES "^bench/" OR NOT (rel MATCHES "(^|/)tests/" OR rel MATCHES "_x?test\\.cpp$"))
-      continue()
+    _sv_is_test_file(test "${path}")
+    if(test)
+      list(APPEND tests "${path}")
+    else()
+      set(all FALSE)
     endif()
+  endforeach()
+  if(all AND tests AND NOT target STREQUAL "sv_testsupport")
+    target_compile_options(${target} PRIVATE ${SV_TEST_PROGRAM_OPT})
+    set(${pch_out} sv_pch_tests_light PARENT_SCOPE)
+    return()
+  endif()
+  foreach(path ${tests})
     set_property(SOURCE "${path}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${SV_TEST_FILES_OPT})
   endforeach()
+  set(${pch_out} sv_pch_tests PARENT_SCOPE)
 endfunction()
 
 # sv_precompile_all(DIR): every C++ target below DIR reuses the product's or the tests'
-# precompiled headers. Targets of C alone, GoogleTest's own and the two owners are left as they are.
+# precompiled headers. Targets of C alone, GoogleTest's own and the three owners are left as they are.
 function(sv_precompile_all dir)
   sv_all_targets(targets ${dir})
   foreach(t ${targets})
-    if(t MATCHES "^(sv_pch|sv_pch_tests|gtest|gmock|gtest_main|gmock_main)$")
+    if(t MATCHES "^(sv_pch|sv_pch_tests|sv_pch_tests_light|gtest|gmock|gtest_main|gmock_main)$")
       continue()
     endif()
     get_target_property(type ${t} TYPE)
@@ -105,8 +138,8 @@ function(sv_precompile_all dir)
     endif()
     _sv_links_gtest(tests ${t})
     if(tests)
-      target_precompile_headers(${t} REUSE_FROM sv_pch_tests)
-      _sv_test_files_lighter(${t})
+      _sv_test_files_lighter(${t} pch)
+      target_precompile_headers(${t} REUSE_FROM ${pch})
     else()
       target_precompile_headers(${t} REUSE_FROM sv_pch)
     endif()
