@@ -1026,8 +1026,10 @@ bool CLS_DbTag::Next(Cursor& c) const
     return true;
 }
 
-int32_t CLS_DbTag::KeyCount() const
+int32_t CLS_DbTag::KeyCount()
 {
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     Cursor c = First();
     if (AtEnd(c))
         return 0;
@@ -1226,6 +1228,9 @@ int CLS_DbIndex::Write()
         return -1;
     }
     m_dirty = false;
+    m_table->m_indexChanges = m_table->m_changes;
+    m_table->m_indexCount = m_table->m_count;
+    m_table->m_indexDue = false;
     return 0;
 }
 

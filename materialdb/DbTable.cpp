@@ -35,6 +35,14 @@ constexpr uint32_t kNearBytes = 1024;
 constexpr ULONGLONG kScanFreshMs = 10;
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
+// Beside it, the byte every station holding the table keeps a shared lock of: a pack or a
+// re-creation needs it alone. A byte-range lock is a lock of the file itself, which every
+// machine sharing the folder sees (a file opened without sharing is seen only by the stations
+// of the same machine).
+constexpr DWORD kHoldOffset = 0x7FFFFFE0;
+// The index file is written whole before the ring of the last changes (kLogSlots) would hold
+// no longer every change since its last writing: at this many changes or appends.
+constexpr uint32_t kIndexLag = 224;
 // A journal holds one record's rewrite: "SVJ1" (as earlier stations write it) the new bytes
 // alone; "SVJ2" also the table's change counter and the record's bytes as the writer found them,
 // so that a later open or commit can tell whether the record is still as the writer left it.
@@ -331,6 +339,7 @@ int CLS_DbTable::OpenHandle()
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_OPEN);
+    HoldTable();
     MapFile();
     if (!m_registered) {
         std::lock_guard<std::mutex> hold(g_openMutex);
@@ -349,7 +358,10 @@ void CLS_DbTable::MapFile()
 {
     UnmapFile();
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file, &size) || size.QuadPart <= 0)
+    if (!GetFileSizeEx(m_file, &size))
+        return;
+    m_fileSize = uint64_t(size.QuadPart);
+    if (size.QuadPart <= 0)
         return;
     m_mapping = CreateFileMappingA(m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!m_mapping)
@@ -364,6 +376,48 @@ void CLS_DbTable::MapFile()
 }
 
 namespace {
+// The file a handle holds, as the system sees it now: its size, and whether a name in its folder
+// still leads to it (a file replaced by a rename, or deleted, has none).
+bool FileState(HANDLE file, uint64_t& size, bool& named)
+{
+    FILE_STANDARD_INFO info;
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info))
+        return false;
+    size = uint64_t(info.EndOfFile.QuadPart);
+    named = info.NumberOfLinks > 0 && !info.DeletePending;
+    return true;
+}
+
+bool LockByte(HANDLE file, DWORD offset, bool exclusive)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = offset;
+    return LockFileEx(file, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov) != 0;
+}
+
+void UnlockByte(HANDLE file, DWORD offset)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = offset;
+    UnlockFileEx(file, 0, 1, 0, &ov);
+}
+
+// Whether a station (of any machine) holds the table at `path`: its hold byte cannot be had
+// alone. A file that cannot be opened for writing is taken as held.
+bool HeldElsewhere(const std::string& path)
+{
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
+    const bool alone = LockByte(h, kHoldOffset, true);
+    if (alone)
+        UnlockByte(h, kHoldOffset);
+    CloseHandle(h);
+    return !alone;
+}
+
 // A view of a file let go, with its mapping.
 void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
 {
@@ -380,6 +434,96 @@ void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
 void CLS_DbTable::UnmapFile()
 {
     ReleaseView(m_mapping, m_view, m_viewSize);
+}
+
+// Best effort: a station that cannot have it (a pack elsewhere holds it alone for the moment)
+// reads on; the pack's probe then finds the table in use by the file kept open without sharing
+// only on this machine.
+void CLS_DbTable::HoldTable()
+{
+    LockByte(m_file, kHoldOffset, false);
+}
+
+// A view reaching past the file's end (the file cut, or a shorter copy put over it) would fault
+// at the first read there: it is made again over the file as it is. A file no name leads to any
+// more is the table no longer: the station opens what the name leads to now (`reopen`), or
+// refuses.
+int CLS_DbTable::CheckFile(bool reopen)
+{
+    uint64_t size = 0;
+    bool named = true;
+    if (!FileState(m_file, size, named))
+        return Fail(DB_ERR_READ);
+    if (!named)
+        return reopen ? Reopen() : Fail(DB_ERR_REPLACED);
+    if (size < m_viewSize)
+        MapFile();
+    m_fileSize = size;
+    return 0;
+}
+
+// The table's name leads to another file than the one held (a pack, a restore by a rename, a
+// table created anew at another station): that file is opened in its place when its fields are
+// the same, its tags built when next asked; otherwise the table is closed. 0 when opened anew.
+int CLS_DbTable::Reopen()
+{
+    CloseFile();
+    CloseLog();
+    if (OpenHandle() != 0)
+        return Fail(DB_ERR_REPLACED);
+    std::vector<char> header(m_headerLength);
+    bool same = m_fileSize >= m_headerLength && ReadAt(0, header.data(), m_headerLength) == 0 &&
+                header[0] == m_header[0] && Get16(header.data() + 8) == m_headerLength &&
+                Get16(header.data() + 10) == m_recordLength &&
+                memcmp(header.data() + kHeaderSize, m_header.data() + kHeaderSize, m_headerLength - kHeaderSize) == 0;
+    const uint32_t count = same ? Get32(header.data() + 4) : 0;
+    same = same && uint64_t(m_headerLength) + uint64_t(count) * m_recordLength <= m_fileSize;
+    if (!same) {
+        CloseFile();
+        return Fail(DB_ERR_REPLACED);
+    }
+    m_header = std::move(header);
+    m_count = count;
+    m_changes = Get32(m_header.data() + kChangesOffset);
+    m_stamp = HeadStamp(m_header.data());
+    m_flags = uint8_t(m_header[28]);
+    if (m_recNo > int32_t(m_count) && !m_appending)
+        m_recNo = 0;
+    DropCache();
+    RebuildLater();
+    m_indexDue = true;
+    return 0;
+}
+
+// Whether the table's name opens the file this station holds (the same volume and file number).
+bool CLS_DbTable::SameFile()
+{
+    HANDLE named = ::CreateFileA(m_path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION held, now;
+    const bool same = GetFileInformationByHandle(m_file, &held) && GetFileInformationByHandle(named, &now) &&
+                      held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+// A commit checks under its lock that it writes into the table: into a file no longer the
+// table's it would answer success for bytes no station reads again. Refused, and the table
+// opened anew (the caller reads the record again and repeats).
+int CLS_DbTable::LockForCommit()
+{
+    if (Lock() != 0)
+        return -1;
+    if (SameFile())
+        return 0;
+    Unlock();
+    if (GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        Reopen();
+    return Fail(DB_ERR_REPLACED);
 }
 
 void CLS_DbTable::CloseFile()
@@ -649,6 +793,9 @@ int CLS_DbTable::CreateNew(const char* path, const DbFieldInfo* fields, int coun
     header[29] = 0x03;  // code page 1252
     header.back() = 0x0D;
     header.push_back(0x1A);
+    // A table created anew in place of one a station holds would leave that station on the old.
+    if (HeldElsewhere(path))
+        return Fail(DB_ERR_IN_USE);
     DWORD err = 0;
     if (!sv::SaveFileReplacing(path, header.data(), header.size(), &err))
         return Fail(DB_ERR_CREATE);
@@ -661,6 +808,7 @@ int CLS_DbTable::Close()
 {
     int rc = 0;
     if (m_file != INVALID_HANDLE_VALUE) {
+        m_indexDue = true;
         if (Flush() != 0)
             rc = -1;
         CloseFile();
@@ -881,10 +1029,14 @@ int CLS_DbTable::Refresh()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
+    if (CheckFile() != 0)
+        return -1;
     char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
-    if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) || ApplyLog(head)) {
+    if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes && HeadStamp(head) == m_stamp &&
+         Covers(m_count)) ||
+        ApplyLog(head)) {
         m_checkedAt = GetTickCount64();
         m_mustCheck = false;
         return 0;  // nothing changed since this station last looked, or the ring told what did
@@ -902,6 +1054,14 @@ int CLS_DbTable::Refresh()
 
 bool CLS_DbTable::OpenLog(bool create)
 {
+    // The ring as its file is now: a view of it reaching past the file's end (a shorter ring put
+    // over it) would fault; a ring no name leads to any more is not the table's.
+    uint64_t size = 0;
+    bool named = true;
+    if (m_log != INVALID_HANDLE_VALUE && (!FileState(m_log, size, named) || !named))
+        CloseLog();
+    else if (m_logView && size < m_logViewSize)
+        ReleaseView(m_logMapping, m_logView, m_logViewSize);
     if (m_log == INVALID_HANDLE_VALUE)
         m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -998,7 +1158,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
 {
     const uint32_t changes = Get32(head + kChangesOffset);
     const uint32_t behind = changes - m_changes;
-    if (behind == 0 || behind > kLogSlots || Get32(head + 4) < m_count ||
+    if (behind == 0 || behind > kLogSlots || Get32(head + 4) < m_count || !Covers(m_count) ||
         Get32(head + kChangedForOffset) != changes || !OpenLog(false))
         return false;
     const int error = m_context->Error();
@@ -1077,18 +1237,23 @@ bool CLS_DbTable::ApplyLog(const char* head)
 // Under the lock: the table as the other stations left it.
 int CLS_DbTable::RefreshLocked()
 {
+    if (CheckFile(false) != 0)
+        return -1;
     char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     const uint32_t changes = Get32(head + kChangesOffset);
-    if (changes == m_changes)
-        return SyncNewRecords();  // appends only
-    if (ApplyLog(head))
-        return 0;
     const uint32_t count = Get32(head + 4);
+    // Records go only by a rewrite: a count below this station's, a file shorter than its
+    // records or another stamp is a table restored or cut beneath it.
+    const bool grown = count >= m_count && Covers(m_count);
+    if (changes == m_changes && HeadStamp(head) == m_stamp && grown)
+        return SyncNewRecords();  // appends only
+    if (grown && ApplyLog(head))
+        return 0;
     const uint32_t changed = Get32(head + kChangedRecOffset);
     if (changes == m_changes + 1 && Get32(head + kChangedForOffset) == changes && changed >= 1 &&
-        changed <= count && count >= m_count) {
+        changed <= count && grown && StampFollows(head)) {
         // One record changed elsewhere (besides appends): that record's keys alone.
         if (SyncNewRecords() != 0)
             return -1;
@@ -1106,9 +1271,7 @@ int CLS_DbTable::RefreshLocked()
         DropCache();
         return 0;
     }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file, &size) ||
-        uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > uint64_t(size.QuadPart))
+    if (!Covers(count))
         return Fail(DB_ERR_COUNT);
     m_count = count;
     memcpy(m_header.data(), head, 8);
@@ -1117,6 +1280,28 @@ int CLS_DbTable::RefreshLocked()
     RebuildLater();
     TakeChangeInfo(head);
     return 0;
+}
+
+// Whether the file as last checked holds `count` records.
+bool CLS_DbTable::Covers(uint32_t count) const
+{
+    return uint64_t(m_headerLength) + uint64_t(count) * m_recordLength <= m_fileSize;
+}
+
+// Whether the one change counted since this station last looked is the one the ring names after
+// the stamp this station saw (a writer of the earlier build leaves the stamp as it was).
+bool CLS_DbTable::StampFollows(const char* head)
+{
+    const uint32_t now = HeadStamp(head);
+    if (now == m_stamp)
+        return true;
+    const int error = m_context->Error();
+    char stamps[8];
+    const uint64_t at = uint64_t(kLogSlots) * PendingSlot() + uint64_t(Get32(head + kChangesOffset) % kLogSlots) * 8;
+    const bool follows = OpenLog(false) && ReadLog(at, stamps, sizeof stamps) == 0 && Get32(stamps) == m_stamp &&
+                         Get32(stamps + 4) == now;
+    m_context->SetError(error);
+    return follows;
 }
 
 // The change counter, the record it names and the stamp as `head` (kHeadRead bytes) holds them.
@@ -1296,7 +1481,10 @@ int CLS_DbTable::Go(int32_t rec)
     // record past the count (they may have appended it). A scan alone reads on in the block
     // read with it, as that block was then, for a few milliseconds: the records of one block
     // are one reading of the table, as a reader of the whole file has them.
-    // A record in the view of the file is read as it stands now.
+    // A record in the view of the file is read as it stands now, the view checked against the
+    // file first.
+    if (CheckFile() != 0)
+        return -1;
     const bool viewed = m_view && rec >= 1 && uint32_t(rec) <= m_count &&
                         uint64_t(m_headerLength) + uint64_t(rec) * m_recordLength <= m_viewSize;
     const bool cached = !viewed && uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
@@ -1357,7 +1545,7 @@ int CLS_DbTable::Append(CLS_DbField* serial)
 {
     if (m_file == INVALID_HANDLE_VALUE || !m_appending || (serial && serial->m_table != this))
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     int rc = RefreshLocked();
     if (rc == 0 && serial) {
@@ -1507,7 +1695,7 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
         return Fail(DB_ERR_STATE);
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     // The tags must hold what the other stations wrote, or the old key taken out below is not
     // the one they hold.
@@ -1579,7 +1767,7 @@ int CLS_DbTable::WriteDeletionFlag(char flag)
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(m_recNo - 1) * m_recordLength;
     int rc = RefreshLocked();
@@ -1606,7 +1794,9 @@ int CLS_DbTable::Flush()
     int rc = 0;
     if (!FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
-    if (m_index && m_index->m_dirty) {
+    if (m_index && m_index->m_dirty &&
+        (m_indexDue || m_changes - m_indexChanges >= kIndexLag || m_count >= m_indexCount + kIndexLag ||
+         m_count < m_indexCount)) {
         // The index file is written as the table is now, other stations' changes included.
         if (Lock() != 0)
             return -1;
@@ -1637,16 +1827,26 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     const std::vector<CLS_DbTable*> siblings = Siblings();
     for (CLS_DbTable* t : siblings)
         t->CloseFile();
-    // Opened with no sharing at all, the file shows whether any other station has it open.
-    HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
-    const DWORD aloneError = alone == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    // Opened with no sharing at all, the file shows whether any other station of this machine
+    // has it open (stations of the earlier build among them); its hold byte had alone, that no
+    // station of any machine holds it.
+    HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD aloneError = alone == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (alone != INVALID_HANDLE_VALUE) {
+        if (LockByte(alone, kHoldOffset, true)) {
+            UnlockByte(alone, kHoldOffset);
+        } else {
+            aloneError = ERROR_LOCK_VIOLATION;
+        }
+        CloseHandle(alone);
+        if (aloneError)
+            alone = INVALID_HANDLE_VALUE;
+    }
     DWORD err = 0;
     bool saved = false;
-    if (alone != INVALID_HANDLE_VALUE) {
-        CloseHandle(alone);
+    if (alone != INVALID_HANDLE_VALUE)
         saved = sv::SaveFileReplacing(m_path, out.data(), out.size(), &err);
-    }
     // This process's other tables of the file read it anew at their next look (its change
     // counter has moved on).
     for (CLS_DbTable* t : siblings) {
@@ -1675,7 +1875,7 @@ int CLS_DbTable::Pack()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     std::vector<char> all;
     int rc = RefreshLocked();
@@ -1710,6 +1910,7 @@ int CLS_DbTable::Pack()
     if (m_index) {
         BuildAll(*m_index, all.data(), kept);
         m_index->m_dirty = true;
+        m_indexDue = true;
     }
     return 0;
 }
@@ -1719,7 +1920,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     if (m_file == INVALID_HANDLE_VALUE || count < 0 || (count && !records))
         return Fail(DB_ERR_STATE);
     std::vector<char> all(records, records + size_t(count) * m_recordLength);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     // A journal left behind is settled first: should the file not be replaced (another station
     // has it open), its record is not left torn.
@@ -1738,6 +1939,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     if (m_index) {
         BuildAll(*m_index, all.data(), m_count);
         m_index->m_dirty = true;
+        m_indexDue = true;
     }
     return 0;
 }

@@ -69,17 +69,6 @@ void MakeIndexedTable(const std::string& path, const std::string& cdx, int32_t n
     ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
 }
 
-std::vector<std::pair<std::string, int32_t>> Walk(CLS_DbTag* tag)
-{
-    std::vector<std::pair<std::string, int32_t>> out;
-    for (int rc = tag->Top(); rc == 0;) {
-        out.emplace_back(Trim(tag->Key()), tag->RecNo());
-        if (tag->Skip(1) != 1)
-            break;
-    }
-    return out;
-}
-
 uint16_t U16(const std::string& s, size_t at)
 {
     return uint16_t(uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8));
