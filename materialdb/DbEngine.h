@@ -138,9 +138,10 @@ public:
     const char* Key();
     // The current key's record number, 0 when not positioned.
     int32_t RecNo() const;
-    // How the batches of changes this tag took were placed among its recent keys, counted since
-    // it was built.
+    // How the tag took the batches of changes: built anew, or each batch placed among its
+    // recent keys.
     struct Placements {
+        uint32_t built = 0;
         uint32_t ownRun = 0;   // a run of recent keys of its own
         uint32_t joined = 0;   // merged into the last run
         uint32_t settled = 0;  // then, with every recent key, among the loose keys
@@ -187,11 +188,16 @@ private:
     std::vector<uint64_t> m_recentMask;  // a bit per record number with a recent key
     static constexpr size_t kRuns = 4;
     size_t RunBegin(size_t run) const { return run ? m_runEnds[run - 1] : 0; }
-    // A batch of changes being taken in, kept for the next one.
-    struct BatchKey {
-        uint64_t first, second;  // the key's first sixteen bytes, as two samples
-        uint32_t at;             // its place in the batch
+    // A key being put in order: sixteen of its bytes as two numbers in memcmp's order, and its
+    // place among the keys sorted. Both sorts of keys (a tag built, a batch of changes) use it.
+    struct SortKey {
+        uint64_t first, second;
+        uint32_t at;
     };
+    static void SortKeys(std::vector<SortKey>& order, std::vector<SortKey>& spare, const char* keys,
+                         const uint32_t* recs, size_t kl);
+    // A batch of changes being taken in, kept for the next one.
+    using BatchKey = SortKey;
     std::vector<char> m_batchKeys;
     std::vector<uint32_t> m_batchRecs;
     std::vector<BatchKey> m_batchOrder;
@@ -441,7 +447,7 @@ private:
     std::vector<uint32_t> m_pendingRecs;
     uint64_t m_pendingFirst = 0;  // the place of the first one
     uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
-    size_t PendingSlot() const { return 20 + size_t(m_recordLength); }
+    size_t PendingSlot() const;  // a slot of the ring
     void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
     void LetPendingGo();
     void RebuildLater();

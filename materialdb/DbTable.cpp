@@ -3,9 +3,8 @@
 #include "materialdb/DbEngine.h"
 
 #include "materialdb/DbBytes.h"
+#include "common/KeyHash.h"
 #include "common/SafeSave.h"
-
-#include <winternl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +100,14 @@ uint32_t NewStamp(uint32_t changes)
 // whole table), it builds its tags anew from the table.
 constexpr uint32_t kLogMagic = 0x31435653;  // "SVC1"
 constexpr uint32_t kLogSlots = 256;
+// A slot: the magic at its start, then these; the sum of all before it in its last four bytes.
+constexpr uint32_t kSlotCounter = 4;
+constexpr uint32_t kSlotRecord = 8;   // the record's number
+constexpr uint32_t kSlotLength = 12;  // the record's length
+constexpr uint32_t kSlotBytes = 16;   // the record's bytes
+constexpr uint32_t kSlotOverhead = kSlotBytes + 4;
+// Behind the slots, a pair of stamps a slot: the change's stamp before, and its own.
+constexpr uint32_t kStampPair = 8;
 // The tables this process has open, by file: a rewrite that replaces the file lets go of
 // this process's other handles of it for the moment and gives them the new file afterwards.
 std::mutex g_openMutex;
@@ -157,17 +164,14 @@ bool WidthAllowed(char type, int width, int decimals)
 uint32_t Checksum(const char* data, size_t size)
 {
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= uint8_t(data[i]);
-        h *= 16777619u;
-    }
+    for (size_t i = 0; i < size; ++i)
+        h = sv::HashStep<uint32_t>(h, uint8_t(data[i]));
     return h;
 }
 
 // The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
-// many slots), then the bytes past the last whole 32 one at a time. The runs are kept in
-// whole-number registers: the compiler's vector form has no 64-bit multiply and chains shifts
-// and adds in its place, twice as slow. This is the sum before those last bytes.
+// many slots), then the bytes past the last whole 32 one at a time. This is the sum before those
+// last bytes.
 uint64_t SlotRuns(const char* data, size_t size)
 {
     uint64_t h0 = 14695981039346656037ull, h1 = 1099511628211ull, h2 = 0x9E3779B97F4A7C15ull,
@@ -175,9 +179,8 @@ uint64_t SlotRuns(const char* data, size_t size)
     auto step = [](uint64_t& h, const char* p) {
         uint64_t w;
         memcpy(&w, p, 8);
-        h = (h ^ w) * 1099511628211ull;
+        h = sv::HashStep(h, w);
         h ^= h >> 29;
-        asm("" : "+r"(h));  // not gathered into vector registers
     };
     for (size_t i = 0; i + 32 <= size; i += 32) {
         step(h0, data + i);
@@ -192,7 +195,7 @@ uint32_t SlotSum(const char* data, size_t size)
 {
     uint64_t all = SlotRuns(data, size);
     for (size_t i = size / 32 * 32; i < size; ++i)
-        all = (all ^ uint8_t(data[i])) * 1099511628211ull;
+        all = sv::HashStep<uint64_t>(all, uint8_t(data[i]));
     return uint32_t(all ^ (all >> 32));
 }
 
@@ -208,11 +211,10 @@ void SlotSums(const char* data, size_t stride, size_t size, size_t n, uint32_t* 
         uint64_t a0 = SlotRuns(p, size), a1 = SlotRuns(p + stride, size), a2 = SlotRuns(p + 2 * stride, size),
                  a3 = SlotRuns(p + 3 * stride, size);
         for (size_t i = tail; i < size; ++i) {
-            a0 = (a0 ^ uint8_t(p[i])) * 1099511628211ull;
-            a1 = (a1 ^ uint8_t(p[stride + i])) * 1099511628211ull;
-            a2 = (a2 ^ uint8_t(p[2 * stride + i])) * 1099511628211ull;
-            a3 = (a3 ^ uint8_t(p[3 * stride + i])) * 1099511628211ull;
-            asm("" : "+r"(a0), "+r"(a1), "+r"(a2), "+r"(a3));  // four chains in whole-number registers
+            a0 = sv::HashStep<uint64_t>(a0, uint8_t(p[i]));
+            a1 = sv::HashStep<uint64_t>(a1, uint8_t(p[stride + i]));
+            a2 = sv::HashStep<uint64_t>(a2, uint8_t(p[2 * stride + i]));
+            a3 = sv::HashStep<uint64_t>(a3, uint8_t(p[3 * stride + i]));
         }
         out[s] = uint32_t(a0 ^ (a0 >> 32));
         out[s + 1] = uint32_t(a1 ^ (a1 >> 32));
@@ -567,25 +569,9 @@ std::vector<CLS_DbTable*> CLS_DbTable::Siblings()
     return out;
 }
 
-namespace {
-// The system's positioned read: one call, where setting the file pointer and reading are two.
-using PositionedRead = LONG(NTAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG, LARGE_INTEGER*,
-                                    ULONG*);
-PositionedRead SystemPositionedRead()
-{
-    static const PositionedRead read = [] {
-        HMODULE nt = GetModuleHandleA("ntdll.dll");
-        return nt ? reinterpret_cast<PositionedRead>(reinterpret_cast<void*>(GetProcAddress(nt, "NtReadFile")))
-                  : nullptr;
-    }();
-    return read;
-}
-}  // namespace
 
-// Positioned reads without an OVERLAPPED block: under Wine, ReadFile with one is a round trip
-// to the server (to queue its completion), some twenty times the cost of the read itself, and a
-// keyed look-up makes two reads. The handle is synchronous: the call returns with the bytes. A
-// table's handle is used by one thread.
+// Reads through the view where it holds the bytes; past it (records appended since the view was
+// made, or no view) through the handle. A table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
     if (m_view && offset + size <= m_viewSize) {
@@ -599,12 +585,6 @@ int CLS_DbTable::ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t siz
 {
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(offset);
-    if (const PositionedRead read = SystemPositionedRead()) {
-        IO_STATUS_BLOCK io = {};
-        if (read(file, nullptr, nullptr, nullptr, &io, data, size, &at, nullptr) != 0 || io.Information != size)
-            return Fail(DB_ERR_READ);
-        return 0;
-    }
     DWORD got = 0;
     if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, data, size, &got, nullptr) ||
         got != size)
@@ -1096,7 +1076,7 @@ bool CLS_DbTable::OpenLog(bool create)
 
 uint64_t CLS_DbTable::RingBytes() const
 {
-    return uint64_t(kLogSlots) * (20 + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * 8;
+    return uint64_t(kLogSlots) * (kSlotOverhead + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * kStampPair;
 }
 
 int CLS_DbTable::ReadLog(uint64_t offset, void* data, uint32_t size)
@@ -1122,18 +1102,18 @@ void CLS_DbTable::CloseLog()
 void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
 {
     const uint32_t n = m_recordLength;
-    std::vector<char> e(20 + size_t(n));
+    std::vector<char> e(kSlotOverhead + size_t(n));
     const int error = m_context->Error();
     if (!OpenLog(true) ||
-        ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * n, e.data() + 16, n) != 0) {
+        ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * n, e.data() + kSlotBytes, n) != 0) {
         m_context->SetError(error);
         return;
     }
     Put32(e.data(), kLogMagic);
-    Put32(e.data() + 4, m_changes);
-    Put32(e.data() + 8, rec);
-    Put32(e.data() + 12, n);
-    Put32(e.data() + 16 + n, SlotSum(e.data(), 16 + size_t(n)));
+    Put32(e.data() + kSlotCounter, m_changes);
+    Put32(e.data() + kSlotRecord, rec);
+    Put32(e.data() + kSlotLength, n);
+    Put32(e.data() + kSlotBytes + n, SlotSum(e.data(), kSlotBytes + size_t(n)));
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(uint64_t(m_changes % kLogSlots) * e.size());
     DWORD put = 0;
@@ -1141,10 +1121,10 @@ void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
         WriteFile(m_log, e.data(), DWORD(e.size()), &put, nullptr);
     // Behind the slots, where stations of the earlier build never look: the change's stamp and
     // the one before it.
-    char stamps[8];
+    char stamps[kStampPair];
     Put32(stamps, before);
     Put32(stamps + 4, m_stamp);
-    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * 8);
+    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * kStampPair);
     if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
         WriteFile(m_log, stamps, sizeof stamps, &put, nullptr);
 }
@@ -1189,23 +1169,23 @@ bool CLS_DbTable::ApplyLog(const char* head)
         SlotSums(ring, slot, slot - 4, behind, sums);
     for (uint32_t i = 0; ok && i < behind; ++i) {
         const char* e = ring + i * slot;
-        ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
-             Get32(e + 12) == m_recordLength && sums[i] == Get32(e + slot - 4);
+        ok = Get32(e) == kLogMagic && Get32(e + kSlotCounter) == m_changes + 1 + i && Get32(e + kSlotRecord) >= 1 &&
+             Get32(e + kSlotLength) == m_recordLength && sums[i] == Get32(e + slot - 4);
     }
-    ok = ok && Get32(ring + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    ok = ok && Get32(ring + (behind - 1) * slot + kSlotRecord) == Get32(head + kChangedRecOffset);
     if (ok) {
         // The ring is this table's: its stamps lead from the one this station last saw to the
         // one the header holds now.
         // Those of the changes behind, as their slots lie (the ring's file ends where its last
         // write ended).
-        char stamps[kLogSlots * 8];
+        char stamps[kLogSlots * kStampPair];
         const uint64_t base = uint64_t(kLogSlots) * slot;
-        ok = ReadLog(base + uint64_t(first) * 8, stamps, run * 8) == 0;
+        ok = ReadLog(base + uint64_t(first) * kStampPair, stamps, run * kStampPair) == 0;
         if (ok && behind > run)
-            ok = ReadLog(base, stamps + run * 8, (behind - run) * 8) == 0;
+            ok = ReadLog(base, stamps + run * kStampPair, (behind - run) * kStampPair) == 0;
         uint32_t last = m_stamp;
         for (uint32_t i = 0; ok && i < behind; ++i) {
-            const char* s = stamps + i * 8;
+            const char* s = stamps + i * kStampPair;
             ok = last != 0 && Get32(s) == last;
             last = Get32(s + 4);
         }
@@ -1214,24 +1194,29 @@ bool CLS_DbTable::ApplyLog(const char* head)
     if (ok && Get32(head + 4) != m_count)
         ok = SyncNewRecords() == 0;
     for (uint32_t i = 0; ok && i < behind; ++i)
-        ok = Get32(ring + i * slot + 8) <= m_count;
+        ok = Get32(ring + i * slot + kSlotRecord) <= m_count;
     if (!ok) {
         m_context->SetError(error);
         return false;
     }
     if (direct) {
         for (uint32_t i = 0; i < behind; ++i)
-            m_pendingRecs.push_back(Get32(ring + i * slot + 8));
+            m_pendingRecs.push_back(Get32(ring + i * slot + kSlotRecord));
     } else if (m_index) {
         std::vector<std::pair<const char*, uint32_t>>& changed = m_ringChanges;
         changed.resize(behind);
         for (uint32_t i = 0; i < behind; ++i)
-            changed[i] = {ring + i * slot + 16, Get32(ring + i * slot + 8)};
+            changed[i] = {ring + i * slot + kSlotBytes, Get32(ring + i * slot + kSlotRecord)};
         Queue(changed.data(), changed.size());
     }
     TakeChangeInfo(head);
     DropCache();
     return true;
+}
+
+size_t CLS_DbTable::PendingSlot() const
+{
+    return kSlotOverhead + size_t(m_recordLength);
 }
 
 // Under the lock: the table as the other stations left it.
@@ -1297,7 +1282,8 @@ bool CLS_DbTable::StampFollows(const char* head)
         return true;
     const int error = m_context->Error();
     char stamps[8];
-    const uint64_t at = uint64_t(kLogSlots) * PendingSlot() + uint64_t(Get32(head + kChangesOffset) % kLogSlots) * 8;
+    const uint64_t at =
+        uint64_t(kLogSlots) * PendingSlot() + uint64_t(Get32(head + kChangesOffset) % kLogSlots) * kStampPair;
     const bool follows = OpenLog(false) && ReadLog(at, stamps, sizeof stamps) == 0 && Get32(stamps) == m_stamp &&
                          Get32(stamps + 4) == now;
     m_context->SetError(error);
@@ -1330,7 +1316,7 @@ void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t 
     if (m_pendingBytes.size() < (at + count) * slot)
         m_pendingBytes.resize(std::max(kMaxPending, at + count) * slot);
     for (size_t i = 0; i < count; ++i) {
-        memcpy(m_pendingBytes.data() + (at + i) * slot + 16, changes[i].first, m_recordLength);
+        memcpy(m_pendingBytes.data() + (at + i) * slot + kSlotBytes, changes[i].first, m_recordLength);
         m_pendingRecs.push_back(changes[i].second);
     }
 }
@@ -1397,7 +1383,7 @@ int CLS_DbTable::CatchUp(CLS_DbTag& t)
         std::vector<std::pair<const char*, uint32_t>>& changes = m_ringChanges;
         changes.resize(m_pendingRecs.size() - from);
         for (size_t i = from; i < m_pendingRecs.size(); ++i)
-            changes[i - from] = {m_pendingBytes.data() + i * PendingSlot() + 16, m_pendingRecs[i]};
+            changes[i - from] = {m_pendingBytes.data() + i * PendingSlot() + kSlotBytes, m_pendingRecs[i]};
         t.ChangeMany(changes.data(), changes.size());
     }
     t.m_seen = end;

@@ -70,8 +70,8 @@ void RunBeneath(const std::string& command, const std::string& mark)
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessA("Z:\\bin\\sh", &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         << cmd << ": " << GetLastError();
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    // A Linux program: Wine makes no handles for it, and the numbers it hands back are left
+    // alone (closing them would end unrelated handles of this program). Its mark file tells.
     for (int i = 0; i < 3000 && GetFileAttributesA(mark.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(10);
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(mark.c_str())) << cmd;
