@@ -456,8 +456,11 @@ int CLS_DbTable::CheckFile(bool reopen)
     bool named = true;
     if (!FileState(m_file, size, named))
         return Fail(DB_ERR_READ);
+    // While the name leads nowhere (a table deleted, its successor not yet moved in) the station
+    // keeps what it holds and answers with the error; it opens the new file at a later look.
     if (!named)
-        return reopen ? Reopen() : Fail(DB_ERR_REPLACED);
+        return reopen && GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES ? Reopen()
+                                                                                       : Fail(DB_ERR_REPLACED);
     if (size < m_viewSize)
         MapFile();
     m_fileSize = size;
