@@ -402,6 +402,9 @@ private:
     // The file as the handle holds it now: a view of it made smaller when the file shrank, the
     // table opened anew when the name leads to another file. 0, or -1 with the error set.
     int CheckFile(bool reopen = true);
+    bool TakeSharedCheck();
+    int64_t m_fileCheckedAt = 0;  // when the last check was made (performance counter)
+    bool m_checkToShare = false;  // and that no read has taken it since
     int Reopen();
     bool SameFile();
     // The lock of a commit, on the file the table's name opens now (else DB_ERR_REPLACED).

@@ -32,6 +32,25 @@ constexpr uint32_t kNearBytes = 1024;
 // A scan reads on in the block of records read with its last check of the table for at most
 // this long: each record the next of the one read before, without a check of its own.
 constexpr ULONGLONG kScanFreshMs = 10;
+// How long a check of the file's size and name stands for the read of the record a look-up found.
+constexpr int64_t kSharedCheckUs = 50;
+
+int64_t PerfNow()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+int64_t PerfTicks(int64_t us)
+{
+    static const int64_t perSecond = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    return perSecond * us / 1000000;
+}
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
 // Beside it, the byte every station holding the table keeps a shared lock of: a pack or a
@@ -464,7 +483,19 @@ int CLS_DbTable::CheckFile(bool reopen)
     if (size < m_viewSize)
         MapFile();
     m_fileSize = size;
+    m_fileCheckedAt = PerfNow();
+    m_checkToShare = false;
     return 0;
+}
+
+// Whether the check just made (by the look-up that found the record about to be read) stands for
+// this read too: once, and only microseconds after it. A file cut beneath later still faults no
+// read, being checked before the next one; a rename in between is refused at the next commit.
+bool CLS_DbTable::TakeSharedCheck()
+{
+    const bool fresh = m_checkToShare && PerfNow() - m_fileCheckedAt <= PerfTicks(kSharedCheckUs);
+    m_checkToShare = false;
+    return fresh;
 }
 
 // The table's name leads to another file than the one held (a pack, a restore by a rename, a
@@ -1014,6 +1045,7 @@ int CLS_DbTable::Refresh()
         return Fail(DB_ERR_STATE);
     if (CheckFile() != 0)
         return -1;
+    m_checkToShare = true;  // the read of the record a look-up finds now needs no check of its own
     char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
@@ -1471,8 +1503,8 @@ int CLS_DbTable::Go(int32_t rec)
     // read with it, as that block was then, for a few milliseconds: the records of one block
     // are one reading of the table, as a reader of the whole file has them.
     // A record in the view of the file is read as it stands now, the view checked against the
-    // file first.
-    if (CheckFile() != 0)
+    // file first (a check of the look-up that found the record stands for it).
+    if (!TakeSharedCheck() && CheckFile() != 0)
         return -1;
     const bool viewed = m_view && rec >= 1 && uint32_t(rec) <= m_count &&
                         uint64_t(m_headerLength) + uint64_t(rec) * m_recordLength <= m_viewSize;
@@ -1481,6 +1513,7 @@ int CLS_DbTable::Go(int32_t rec)
                           GetTickCount64() - m_checkedAt <= kScanFreshMs;
     if ((rec < 1 || uint32_t(rec) > m_count || (cached && !scanning) || m_mustCheck) && Refresh() != 0)
         return -1;
+    m_checkToShare = false;
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
     if (ReadRecord(uint32_t(rec), m_record.data()) != 0)
