@@ -403,7 +403,7 @@ private:
     // table opened anew when the name leads to another file. 0, or -1 with the error set.
     int CheckFile(bool reopen = true);
     bool TakeSharedCheck();
-    int64_t m_fileCheckedAt = 0;  // when the last check was made (performance counter)
+    uint64_t m_fileCheckedAt = 0;  // when the last check was made (processor cycles)
     bool m_checkToShare = false;  // and that no read has taken it since
     int Reopen();
     bool SameFile();

@@ -6,6 +6,8 @@
 #include "common/KeyHash.h"
 #include "common/SafeSave.h"
 
+#include <intrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,24 +34,15 @@ constexpr uint32_t kNearBytes = 1024;
 // A scan reads on in the block of records read with its last check of the table for at most
 // this long: each record the next of the one read before, without a check of its own.
 constexpr ULONGLONG kScanFreshMs = 10;
-// How long a check of the file's size and name stands for the read of the record a look-up found.
-constexpr int64_t kSharedCheckUs = 50;
+// How long a check of the file's size and name stands for the read of the record a look-up found,
+// in processor cycles: at most 100 microseconds on a processor of 1 GHz or more. The cycle counter
+// costs a few nanoseconds where the performance counter costs a tenth of the check; a counter
+// seen going back (another core) is taken as the window passed.
+constexpr uint64_t kSharedCheckCycles = 100000;
 
-int64_t PerfNow()
+uint64_t CyclesNow()
 {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-
-int64_t PerfTicks(int64_t us)
-{
-    static const int64_t perSecond = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    return perSecond * us / 1000000;
+    return __rdtsc();
 }
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
@@ -483,17 +476,18 @@ int CLS_DbTable::CheckFile(bool reopen)
     if (size < m_viewSize)
         MapFile();
     m_fileSize = size;
-    m_fileCheckedAt = PerfNow();
+    m_fileCheckedAt = CyclesNow();
     m_checkToShare = false;
     return 0;
 }
 
 // Whether the check just made (by the look-up that found the record about to be read) stands for
-// this read too: once, and only microseconds after it. A file cut beneath later still faults no
-// read, being checked before the next one; a rename in between is refused at the next commit.
+// this read too: once, and only microseconds after it (a file cut beneath in between is the race
+// a check and its read have anyway; a rename in between reads the old file, and the next commit
+// refuses).
 bool CLS_DbTable::TakeSharedCheck()
 {
-    const bool fresh = m_checkToShare && PerfNow() - m_fileCheckedAt <= PerfTicks(kSharedCheckUs);
+    const bool fresh = m_checkToShare && CyclesNow() - m_fileCheckedAt <= kSharedCheckCycles;
     m_checkToShare = false;
     return fresh;
 }

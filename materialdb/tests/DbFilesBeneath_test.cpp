@@ -394,6 +394,30 @@ TEST_P(FilesBeneath, ClearErrorOrTheRecordsAsTheFilesHoldThem)
     EXPECT_EQ(Walk(f->Tag("NAMES")), walked);
 }
 
+// A record a look-up found is read without a check of its own only right after the look-up: a
+// file cut beneath between the two (a person's pause, here a program's run) is checked again, and
+// the read past the cut gives an error, no fault.
+class LookUpThenCut : public FilesBeneath {};
+
+TEST_P(LookUpThenCut, TheReadOfTheRecordFoundChecksTheFileAgain)
+{
+    CLS_DbTag* names = b->Tag("NAMES");
+    ASSERT_EQ(0, names->Seek("HIDE", 4));
+    int32_t rec = names->RecNo();
+    while (rec <= 1000 && names->Skip(1) == 1)
+        rec = names->RecNo();
+    ASSERT_GT(rec, 1000);
+    const std::string key = names->Key();
+    ASSERT_EQ(0, names->Seek(key.c_str(), key.size()));
+    ASSERT_EQ(rec, names->RecNo());
+    ASSERT_NO_FATAL_FAILURE(MakeChange(Change::kCutInPlace));
+    b->Context()->ClearError();
+    EXPECT_NE(0, b->Go(rec));
+    EXPECT_NE(0, b->Context()->Error());
+}
+
+INSTANTIATE_TEST_SUITE_P(DbEngine, LookUpThenCut, testing::Values(Row{Change::kCutInPlace, Op::kLookUp}), Name);
+
 std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
