@@ -8,8 +8,10 @@
 // - the look-up right after another station's write beside a look-up without it (goal: at most
 //   100 times as long; the whole tag built anew took some 23,000);
 // - on the material table's eight tags, with a second process writing: the first look-up after
-//   1, 2, 10 and 100 writes there beside a warm look-up (goals: at most 5 times after one write,
-//   15 after 100), after 256 (the most the ring of the last changes beside the table holds: still
+//   1, 2, 10 and 100 writes there (each a save as the material window makes it, the table
+//   flushed after each record), each beside the first look-up after a turn of that process
+//   without writes, taken by turns with it and waited for the same way (goals: at most 2.5 times
+//   after one write, 12 after 100; the ratio to a warm look-up shown beside), after 256 (the most the ring of the last changes beside the table holds: still
 //   taken from it, shown without a goal) and after 300 (beyond the ring: the tag asked is built
 //   anew, goal at most 60 ms), then the first look-up in another tag after those 300. Another
 //   station is another machine: the second process runs on a CPU of its own (SV_BENCH_WRITER_CPU,
@@ -18,6 +20,9 @@
 //   process's CPU are shown after them, without goals. Either way this process waits idle
 //   through the other's turn and comes back to cold caches: the look-up after a turn without
 //   writes alone costs 4 to 5 times a warm one;
+// - a material save (the record, its journal, the ring, the index file when due) on tables of
+//   1,000, 10,000 and 100,000 records, the mean of 1,000 saves (goal: at most 1.5 times as long
+//   at 100,000 as at 1,000);
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
@@ -233,13 +238,13 @@ DWORD_PTR WriterCpus(DWORD_PTR reader)
 // The second process: the table open at a station of its own, renaming the records each line of
 // its input names ("<round> <rec> <rec> ...": record i of the line becomes "Moved <round + i>"),
 // answering "done" on a line when they are written.
-int WriterMain(const char* path, DWORD_PTR cpus)
+int WriterMain(const char* path, const char* cdx, DWORD_PTR cpus)
 {
     if (cpus)
         SetProcessAffinityMask(GetCurrentProcess(), cpus);
     CLS_DbContext ctx;
     CLS_DbTable* t = ctx.OpenTable(path);
-    if (!t)
+    if (!t || !t->OpenIndex(cdx))
         return 1;
     CLS_DbField* name = t->Field("NAME");
     std::vector<char> line(1 << 16);
@@ -255,7 +260,9 @@ int WriterMain(const char* path, DWORD_PTR cpus)
             p = end;
             char text[40];
             snprintf(text, sizeof text, "Moved %ld", ++round);
-            ok = ok && t->Go(int32_t(rec)) == 0 && name->AssignStr(text) == 0 && t->Write(int32_t(rec)) == 0;
+            // A save as the material window makes it: the record written, then the table flushed.
+            ok = ok && t->Go(int32_t(rec)) == 0 && name->AssignStr(text) == 0 && t->Write(int32_t(rec)) == 0 &&
+                 t->Flush() == 0;
         }
         std::printf(ok ? "done\n" : "failed\n");
         std::fflush(stdout);
@@ -268,7 +275,7 @@ class Writer
 {
 public:
     // On the CPUs `cpus` (0: where the system puts it).
-    bool Start(const std::string& path, DWORD_PTR cpus)
+    bool Start(const std::string& path, const std::string& cdx, DWORD_PTR cpus)
     {
         char exe[MAX_PATH];
         GetModuleFileNameA(nullptr, exe, MAX_PATH);
@@ -284,7 +291,7 @@ public:
         si.hStdInput = childIn;
         si.hStdOutput = childOut;
         si.hStdError = childOut;
-        std::string cmd = std::string("\"") + exe + "\" writer \"" + path + "\" " + std::to_string(cpus);
+        std::string cmd = std::string("\"") + exe + "\" writer \"" + path + "\" \"" + cdx + "\" " + std::to_string(cpus);
         PROCESS_INFORMATION pi = {};
         const bool started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
         CloseHandle(childIn);
@@ -305,11 +312,12 @@ public:
         DWORD put = 0;
         if (!WriteFile(m_in, line.data(), DWORD(line.size()), &put, nullptr) || put != line.size())
             return false;
+        // Its answer in as few reads as it comes in ("done" and its line end at once).
         std::string answer;
-        char c = 0;
+        char part[64];
         DWORD got = 0;
-        while (ReadFile(m_out, &c, 1, &got, nullptr) && got == 1 && c != '\n')
-            answer += c;
+        while (answer.find('\n') == std::string::npos && ReadFile(m_out, part, sizeof part, &got, nullptr) && got > 0)
+            answer.append(part, got);
         return answer.compare(0, 4, "done") == 0;
     }
     ~Writer()
@@ -383,32 +391,29 @@ int AfterWrites(const std::string& dir, const std::string& big, DWORD_PTR writer
     std::printf("warm look-up on the 8 tags' table%s: %.2f us (median of 5 runs of %d), %d wrong\n", where, warmUs,
                 lookups, wrong);
     Writer writer;
-    if (!writer.Start(big, writerCpus))
+    if (!writer.Start(big, cdx8, writerCpus))
         return -1;
-    // What the other process's turn alone costs the look-up after it (on this one's CPU, it
-    // leaves its caches cold): the look-up after a turn in which it writes nothing.
-    {
-        std::vector<double> colds;
-        for (int rep = 0; rep < 7; ++rep) {
-            if (!writer.Rename(0, {}))
-                return -1;
-            const size_t k = (size_t(rep) * 104729u + 7u) % keys.size();
-            const double t0 = svbench::NowSeconds();
-            lookUp(k);
-            colds.push_back(svbench::NowSeconds() - t0);
-        }
-        const double coldUs = svbench::Median(colds) * 1e6;
-        std::printf("the first look-up after a turn of the other process without writes%s: %.1f us (median of 7), "
-                    "%.1f times a warm look-up\n",
-                    where, coldUs, coldUs / warmUs);
-    }
+    // The reference of each first look-up after writes: the first look-up after a turn of the
+    // other process in which it writes nothing, waited for the same way, by turns with it.
+    int turns = 0;
+    auto afterEmptyTurn = [&]() -> double {
+        if (!writer.Rename(0, {}))
+            return -1;
+        const size_t k = (size_t(++turns) * 104729u + 7u) % keys.size();
+        const double t0 = svbench::NowSeconds();
+        lookUp(k);
+        return svbench::NowSeconds() - t0;
+    };
     CLS_DbField* group = t->Field("GROUP");
     CLS_DbField* code = t->Field("CODE");
     int round = 0;
     for (const int k : {1, 2, 10, 100, 256, 300}) {
-        std::vector<double> firsts;
+        std::vector<double> firsts, empties;
         int wrongK = 0;
         for (int rep = 0; rep < 7; ++rep) {
+            empties.push_back(afterEmptyTurn());
+            if (empties.back() < 0)
+                return -1;
             // The new keys, made before the writes from the fields that stay.
             std::vector<int32_t> batch;
             std::vector<std::string> moved;
@@ -438,26 +443,29 @@ int AfterWrites(const std::string& dir, const std::string& big, DWORD_PTR writer
                     ++wrongK;
             }
         }
-        const double firstUs = svbench::Median(firsts) * 1e6;
+        const double firstUs = svbench::Median(firsts) * 1e6, emptyUs = svbench::Median(empties) * 1e6;
         std::printf("the first look-up after %d writes in another process%s, 8 tags: %.1f us (median of 7; "
-                    "%.1f-%.1f), %d wrong\n",
+                    "%.1f-%.1f), %d wrong; after a turn without writes, by turns with it: %.1f us; %.1f times a "
+                    "warm look-up\n",
                     k, where, firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
-                    *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
-        char what[160];
+                    *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK, emptyUs, firstUs / warmUs);
+        char what[200];
         snprintf(what, sizeof what,
-                 "first look-up after %d writes in another process%s (8 tags), against a warm look-up", k, where);
+                 "first look-up after %d writes in another process%s (8 tags), against the first look-up after "
+                 "its turn without writes",
+                 k, where);
         if (!goals)
-            std::printf("%s: %.1f %s\n", what, k == 300 ? firstUs / 1e3 : firstUs / warmUs, k == 300 ? "ms" : "times");
+            std::printf("%s: %.1f %s\n", what, k == 300 ? firstUs / 1e3 : firstUs / emptyUs, k == 300 ? "ms" : "times");
         else if (k == 1)
-            svbench::Figure(what, firstUs / warmUs, " times", 5.0);
+            svbench::Figure(what, firstUs / emptyUs, " times", 2.5);
         else if (k == 100)
-            svbench::Figure(what, firstUs / warmUs, " times", 15.0);
+            svbench::Figure(what, firstUs / emptyUs, " times", 12.0);
         else if (k == 300)
             svbench::Figure("first look-up after 300 writes in another process (beyond the ring: the tag asked "
                             "built anew from 100000 records)",
                             firstUs / 1e3, " ms", 60.0);
         else
-            std::printf("%s: %.1f times\n", what, firstUs / warmUs);
+            std::printf("%s: %.1f times\n", what, firstUs / emptyUs);
         wrong += wrongK;
     }
     // Another tag, asked only now.
@@ -471,6 +479,37 @@ int AfterWrites(const std::string& dir, const std::string& big, DWORD_PTR writer
     return wrong || top != 0 ? 1 : 0;
 }
 
+// A material save as the material window makes it (the record read, a field changed, the
+// record written, the table flushed) on a table of `count` records with the eight tags: the mean
+// of 1,000 saves in ms, the index file written whenever it was due among them. Negative when it
+// cannot run.
+double SaveMs(const std::string& dir, int count)
+{
+    const std::string path = dir + "DBSAVE" + std::to_string(count) + ".DBF", cdx = path.substr(0, path.size() - 4) + ".CDX";
+    DeleteFileA(cdx.c_str());
+    if (!MakeTable(path, count))
+        return -1;
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    if (!t || !t->CreateIndex(cdx.c_str(), kTags, 8))
+        return -1;
+    CLS_DbField* name = t->Field("NAME");
+    const int saves = 1000;
+    const double t0 = svbench::NowSeconds();
+    for (int i = 0; i < saves; ++i) {
+        const int32_t rec = int32_t(1 + (size_t(i) * 7919u) % size_t(count));
+        const std::string text = "Saved " + std::to_string(i);
+        if (t->Go(rec) != 0 || name->AssignStr(text.c_str()) != 0 || t->Write(rec) != 0 || t->Flush() != 0)
+            return -1;
+    }
+    const double ms = (svbench::NowSeconds() - t0) * 1e3 / saves;
+    ctx.CloseAll();
+    DeleteFileA(path.c_str());
+    DeleteFileA(cdx.c_str());
+    DeleteFileA((path + ".chg").c_str());
+    return ms;
+}
+
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
@@ -479,12 +518,29 @@ const double GoalDbopen = 2.2;
 const double GoalLookup = 3.0;
 const double GoalOpen = 2.7;
 const double GoalRewrite = 13.8;
+const double GoalSaveGrowth = 1.5;
 const double GoalSwitch = 1.2;
+
+// A save's cost as the table grows: at 1,000, 10,000 and 100,000 records. False when it cannot run.
+bool SaveGrowth(const std::string& dir)
+{
+    double ms[3] = {};
+    const int counts[3] = {1000, 10000, 100000};
+    for (int i = 0; i < 3; ++i) {
+        ms[i] = SaveMs(dir, counts[i]);
+        if (ms[i] < 0)
+            return false;
+        std::printf("a material save on %d records (8 tags), mean of 1000 saves: %.3f ms\n", counts[i], ms[i]);
+    }
+    svbench::Ratio("a material save on 100000 records (mean of 1000)", ms[2], "the same on 1000 records", ms[0],
+                   GoalSaveGrowth);
+    return true;
+}
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && strcmp(argv[1], "writer") == 0)
-        return WriterMain(argv[2], DWORD_PTR(std::strtoull(argv[3], nullptr, 10)));
+    if (argc == 5 && strcmp(argv[1], "writer") == 0)
+        return WriterMain(argv[2], argv[3], DWORD_PTR(std::strtoull(argv[4], nullptr, 10)));
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     const std::string dir = tmp;
@@ -650,6 +706,9 @@ int main(int argc, char** argv)
         if (other || same)
             rc = 1;
     }
+
+    if (!SaveGrowth(dir))
+        return 1;
 
     // Open a 10,000-record table and build its eight tags; rewrite its index file.
     {

@@ -3,8 +3,8 @@
 // file's bytes and one ReadFile of them, and the cut-file reader alone on the source files.
 // Then the growth with an order as pattern exports make it: a style of ten pieces (nine in three
 // sizes) in one stored cut file, grown by renamed copies of its pieces to about 1,395, 3,160 and
-// 6,320 variants, each saved beside one WriteFile of its file's bytes: at most 11 x from 1,395
-// variants on (the records are most of such a file).
+// 6,320 variants, each saved by turns with one WriteFile of its file's bytes to a fresh file: at
+// most 11 x from 1,395 variants on (the records are most of such a file).
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/order/OrderIO.h"
 #include "bench/BenchTimer.h"
@@ -89,21 +89,29 @@ bool PatternGrowth(const std::string& dir, double goal)
         const int variants = VariantsOf(order);
         const std::string file = dir + "\\pattern" + std::to_string(target) + ".ord";
         bool saved = true;
-        const double save = svbench::MedianOfMs(5, [&] {
+        auto saveOnce = [&] {
             DeleteFileA(file.c_str());
             for (int k = 0; k < order.files->cutFiles.GetCount(); ++k)
                 order.files->cutFiles.SetDataPos(k, -1);
             *order.files->fileName = CLS_FileName(file.c_str());
             saved = SaveOrder(order, nullptr, 0) == 1 && saved;
-        });
+        };
+        saveOnce();
         const std::string bytes = svbench::PlainRead(file.c_str()), plain = file + ".plain";
         if (!saved || bytes.empty())
             return false;
-        const double write = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+        // The save and its reference by turns, each to a fresh file, so that what else the
+        // machine does weighs on both alike.
+        const auto [save, write] = svbench::MediansByTurns(7, saveOnce, [&] {
+            DeleteFileA(plain.c_str());
+            svbench::PlainWrite(plain.c_str(), bytes);
+        });
+        if (!saved)
+            return false;
         DeleteFileA(plain.c_str());
         DeleteFileA(file.c_str());
         printf("order_bench: pattern order of %d variants (%u pieces), its file %zu bytes: save %.2f ms, one "
-               "WriteFile %.3f ms (medians of 5): %.2f x\n",
+               "WriteFile to a fresh file %.3f ms (medians of 7, by turns): %.2f x\n",
                variants, order.pieces->GetCount(), bytes.size(), save, write, save / write);
         if (target >= 1395) {
             char what[96];

@@ -10,6 +10,14 @@
 
 namespace sv {
 
+// One step of the FNV-1a hash, of 32 or 64 bits: the word taken in, then the product with the
+// prime of that width.
+template <class T> constexpr T HashStep(T h, T word)
+{
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8, "a hash of 32 or 64 bits");
+    return (h ^ word) * (sizeof(T) == 8 ? T(0x100000001B3ull) : T(16777619u));
+}
+
 class KeyHash {
 public:
     void Bytes(const void* data, size_t n)
@@ -52,8 +60,7 @@ public:
 private:
     static uint64_t Mixed(uint64_t h, uint64_t w)
     {
-        h ^= w;
-        h *= 0x100000001B3ull;
+        h = HashStep(h, w);
         return h ^ (h >> 29);
     }
     void Mix(uint64_t w) { h_ = Mixed(h_, w); }

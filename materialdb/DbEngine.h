@@ -22,6 +22,9 @@ enum : int {
     DB_ERR_LOCK = -50,
     DB_ERR_IN_USE = -52,     // the table is open at another station: a pack needs it to itself
     DB_ERR_OPEN = -60,
+    DB_ERR_REPLACED = -62,   // the table's name leads to another file than the one held (a pack,
+                             // a restore or a re-creation elsewhere): nothing written, the table
+                             // opened anew (or closed, when its fields are not the same)
     DB_ERR_READ = -70,
     DB_ERR_RECNO = -80,      // record number outside the table
     DB_ERR_WRITE = -120,
@@ -118,8 +121,9 @@ public:
     const char* Expression() const { return m_expression.c_str(); }
     int Unique() const { return m_unique; }
     int KeyLength() const { return m_keyLength; }
-    // Number of keys the tag holds (after the unique rule).
-    int32_t KeyCount() const;
+    // Number of keys the tag holds (after the unique rule), what other stations changed
+    // included, as Top takes it in.
+    int32_t KeyCount();
 
     // Top and Seek first take in what other stations changed in the table since this one last
     // looked (a scan started with them sees the table as it is then).
@@ -134,6 +138,15 @@ public:
     const char* Key();
     // The current key's record number, 0 when not positioned.
     int32_t RecNo() const;
+    // How the tag took the batches of changes: built anew, or each batch placed among its
+    // recent keys.
+    struct Placements {
+        uint32_t built = 0;
+        uint32_t ownRun = 0;   // a run of recent keys of its own
+        uint32_t joined = 0;   // merged into the last run
+        uint32_t settled = 0;  // then, with every recent key, among the loose keys
+    };
+    const Placements& BatchPlacements() const { return m_placements; }
 
 private:
     friend class CLS_DbIndex;
@@ -175,11 +188,16 @@ private:
     std::vector<uint64_t> m_recentMask;  // a bit per record number with a recent key
     static constexpr size_t kRuns = 4;
     size_t RunBegin(size_t run) const { return run ? m_runEnds[run - 1] : 0; }
-    // A batch of changes being taken in, kept for the next one.
-    struct BatchKey {
-        uint64_t first, second;  // the key's first sixteen bytes, as two samples
-        uint32_t at;             // its place in the batch
+    // A key being put in order: sixteen of its bytes as two numbers in memcmp's order, and its
+    // place among the keys sorted. Both sorts of keys (a tag built, a batch of changes) use it.
+    struct SortKey {
+        uint64_t first, second;
+        uint32_t at;
     };
+    static void SortKeys(std::vector<SortKey>& order, std::vector<SortKey>& spare, const char* keys,
+                         const uint32_t* recs, size_t kl);
+    // A batch of changes being taken in, kept for the next one.
+    using BatchKey = SortKey;
     std::vector<char> m_batchKeys;
     std::vector<uint32_t> m_batchRecs;
     std::vector<BatchKey> m_batchOrder;
@@ -207,6 +225,7 @@ private:
     // The record's key as the record now stands (added or changed); of many records at once.
     void Change(const char* record, uint32_t rec);
     void ChangeMany(const std::pair<const char*, uint32_t>* changes, size_t count);
+    Placements m_placements;
     void Prepare();
     void SettleRecent();
     void Merge();
@@ -312,9 +331,13 @@ public:
     int Delete();
     int Recall();
     char* Record() { return m_record.data(); }
+    // The table's bytes to the disk. The index file is written whole only when it is due: at
+    // close, after a rewrite of the table, and before the ring of the last changes would hold
+    // no longer every change or append since the file was last written (a station that opens
+    // the table builds its tags from the records either way).
     int Flush();
-    // Needs the table to itself: while another station has it open, DB_ERR_IN_USE and nothing
-    // changes (the marked records stay marked).
+    // Needs the table to itself: while another station has it open, on this machine or another,
+    // DB_ERR_IN_USE and nothing changes (the marked records stay marked).
     int Pack();
     // Takes in what other stations changed since this one last looked: appended records are
     // counted and indexed; records changed elsewhere get their keys anew, taken from the ring
@@ -376,6 +399,22 @@ private:
                       std::vector<std::unique_ptr<CLS_DbField>>& list);
     int CreateNew(const char* path, const DbFieldInfo* fields, int count);
     int OpenHandle();
+    // The file as the handle holds it now: a view of it made smaller when the file shrank, the
+    // table opened anew when the name leads to another file. 0, or -1 with the error set.
+    int CheckFile(bool reopen = true);
+    bool TakeSharedCheck();
+    uint64_t m_fileCheckedAt = 0;  // when the last check was made (processor cycles)
+    bool m_checkToShare = false;  // and that no read has taken it since
+    int Reopen();
+    bool SameFile();
+    // The lock of a commit, on the file the table's name opens now (else DB_ERR_REPLACED).
+    int LockForCommit();
+    // Every station holds a shared lock of a byte of the table while it has it open, which a
+    // pack or a re-creation on any machine sees.
+    void HoldTable();
+    uint64_t m_fileSize = 0;  // the file's size as last checked
+    bool Covers(uint32_t count) const;
+    bool StampFollows(const char* head);
     void MapFile();
     void UnmapFile();
     void CloseFile();
@@ -411,7 +450,7 @@ private:
     std::vector<uint32_t> m_pendingRecs;
     uint64_t m_pendingFirst = 0;  // the place of the first one
     uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
-    size_t PendingSlot() const { return 20 + size_t(m_recordLength); }
+    size_t PendingSlot() const;  // a slot of the ring
     void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
     void LetPendingGo();
     void RebuildLater();
@@ -420,6 +459,12 @@ private:
     int CatchUpAll();
     bool ApplyLog(const char* head);
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
+    // The change counter and the record count when the index file was last written here, and
+    // whether it must be written at the next flush whatever they say.
+    uint32_t m_indexChanges = 0;
+    uint32_t m_indexCount = 0;
+    bool m_indexDue = false;
+    int WriteIndex();
     int SyncNewRecords();
     int RefreshLocked();
     void Unregister();

@@ -570,7 +570,8 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
     const size_t runs = m_runEnds.size();
     const size_t lastBegin = runs ? RunBegin(runs - 1) : 0;
     // Whether the batch joins the last run, and whether the recent keys then go among the loose
-    // ones (as the batch's size tells before its changes of one record are counted once).
+    // ones: decided once, by the batch's size before its changes of one record are counted once
+    // (a batch that repeats records settles a little early, never late).
     const bool join = runs > 0 && std::min(count, recent - lastBegin) <= kRunJoin;
     const bool settle = recent + count > kRecentMax || (!join && runs + 1 > kRuns);
     // What the batch is merged with is read again soon: fetched a few lines with each change,
@@ -607,76 +608,110 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
     OrderBatch();
     PlaceBatch(join);
     m_pos = -1;
-    if (m_recentRecs.size() > kRecentMax || m_runEnds.size() > kRuns)
+    if (settle) {
+        ++m_placements.settled;
         SettleRecent();
+    }
 }
 
 // The batch's new keys (m_batchKeys, m_batchRecs) put in order: their places in it, in order,
 // in m_batchAt.
 void CLS_DbTag::OrderBatch()
 {
-    const size_t kl = size_t(m_keyLength);
-    std::vector<char>& keys = m_batchKeys;
-    std::vector<uint32_t>& recs = m_batchRecs;
-    const size_t fresh = recs.size();
-    std::vector<uint32_t>& at = m_batchAt;
-    at.resize(fresh);
-    if (fresh == 1) {
-        at[0] = 0;
-    } else {
-        std::vector<BatchKey>& order = m_batchOrder;
-        order.resize(fresh);
-        for (size_t i = 0; i < fresh; ++i) {
-            const char* k = keys.data() + i * kl;
-            order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
+    const size_t fresh = m_batchRecs.size();
+    std::vector<SortKey>& order = m_batchOrder;
+    order.resize(fresh);
+    for (size_t i = 0; i < fresh; ++i)
+        order[i].at = uint32_t(i);
+    SortKeys(order, m_batchSpare, m_batchKeys.data(), m_batchRecs.data(), size_t(m_keyLength));
+    m_batchAt.resize(fresh);
+    for (size_t i = 0; i < fresh; ++i)
+        m_batchAt[i] = order[i].at;
+}
+
+namespace {
+// Entries in order of their two numbers, a byte at a time from the last, over only the bytes in
+// which they differ (most keys share the class's name, and blanks); stable. `to` is room for as
+// many; the entries end in `from`.
+template <class Entry> void ByBytes(Entry* from, Entry* to, size_t n)
+{
+    uint64_t firstBits = 0, secondBits = 0;
+    for (size_t i = 1; i < n; ++i) {
+        firstBits |= from[i].first ^ from[0].first;
+        secondBits |= from[i].second ^ from[0].second;
+    }
+    Entry* const start = from;
+    for (int pass = 0; pass < 16; ++pass) {
+        uint64_t Entry::*const half = pass < 8 ? &Entry::second : &Entry::first;
+        const int shift = (pass % 8) * 8;
+        if ((((pass < 8 ? secondBits : firstBits) >> shift) & 0xFF) == 0)
+            continue;
+        uint32_t place[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++place[(from[i].*half >> shift) & 0xFF];
+        for (uint32_t d = 0, sum = 0; d < 256; ++d) {
+            const uint32_t count = place[d];
+            place[d] = sum;
+            sum += count;
         }
-        // In order of the first sixteen bytes, a byte at a time from the last (a comparison
-        // sort's branches go either way at random, and right after another station's turn the
-        // processor has no history of them); keys alike in them then by the whole key.
-        std::vector<BatchKey>& spare = m_batchSpare;
-        spare.resize(fresh);
-        BatchKey* from = order.data();
-        BatchKey* to = spare.data();
-        // Only the bytes in which the keys differ (most share the class's name, and blanks).
-        uint64_t firstBits = 0, secondBits = 0;
-        for (size_t i = 1; i < fresh; ++i) {
-            firstBits |= order[i].first ^ order[0].first;
-            secondBits |= order[i].second ^ order[0].second;
+        for (size_t i = 0; i < n; ++i)
+            to[place[(from[i].*half >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != start)
+        std::copy(from, from + n, start);
+}
+// Runs shorter than this are put in order by comparisons: the byte passes' counts cost more.
+constexpr size_t kByBytesFrom = 64;
+}  // namespace
+
+// Keys (`kl` bytes each; the entry's `at` names its key in `keys` and its record `recs[at]`) put
+// in the tag's order, key then record: sixteen bytes at a time, each taken as two numbers, the
+// keys by their first sixteen bytes, then each run of keys alike in them by the next sixteen, and
+// so on; keys alike in every byte by record. Long runs a byte at a time (no comparison sort whose
+// branches the processor has no history of right after another station's turn), short ones by
+// comparisons.
+void CLS_DbTag::SortKeys(std::vector<SortKey>& order, std::vector<SortKey>& spare, const char* keys,
+                         const uint32_t* recs, size_t kl)
+{
+    spare.resize(order.size());
+    auto byNumbers = [recs](const SortKey& a, const SortKey& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        return recs[a.at] < recs[b.at];
+    };
+    auto byRecord = [recs](const SortKey& a, const SortKey& b) { return recs[a.at] < recs[b.at]; };
+    struct Run {
+        size_t from, to, depth;
+    };
+    std::vector<Run> runs{{0, order.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        SortKey* const at = order.data() + run.from;
+        const size_t n = run.to - run.from;
+        for (size_t i = 0; i < n; ++i) {
+            const char* k = keys + size_t(at[i].at) * kl + run.depth;
+            const size_t left = kl - run.depth;
+            at[i].first = KeyPrefix(k, left);
+            at[i].second = left > 8 ? KeyPrefix(k + 8, left - 8) : 0;
         }
-        for (int pass = 0; pass < 16; ++pass) {
-            uint64_t BatchKey::*const half = pass < 8 ? &BatchKey::second : &BatchKey::first;
-            const int shift = (pass % 8) * 8;
-            if ((((pass < 8 ? secondBits : firstBits) >> shift) & 0xFF) == 0)
-                continue;
-            uint32_t place[256] = {};
-            for (size_t i = 0; i < fresh; ++i)
-                ++place[(from[i].*half >> shift) & 0xFF];
-            for (uint32_t d = 0, sum = 0; d < 256; ++d) {
-                const uint32_t n = place[d];
-                place[d] = sum;
-                sum += n;
-            }
-            for (size_t i = 0; i < fresh; ++i)
-                to[place[(from[i].*half >> shift) & 0xFF]++] = from[i];
-            std::swap(from, to);
-        }
-        if (from != order.data())
-            std::copy(from, from + fresh, order.data());
-        const char* const made = keys.data();
-        const uint32_t* const of = recs.data();
-        auto byWholeKey = [made, of, kl](const BatchKey& a, const BatchKey& b) {
-            return CompareEntries(made + size_t(a.at) * kl, of[a.at], made + size_t(b.at) * kl, of[b.at], kl) < 0;
-        };
-        for (size_t i = 0; i + 1 < fresh;) {
+        if (n < kByBytesFrom)
+            std::sort(at, at + n, byNumbers);
+        else
+            ByBytes(at, spare.data() + run.from, n);
+        for (size_t i = 0; i < n;) {
             size_t end = i + 1;
-            while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+            while (end < n && at[end].first == at[i].first && at[end].second == at[i].second)
                 ++end;
-            if (end - i > 1)
-                std::sort(order.begin() + long(i), order.begin() + long(end), byWholeKey);
+            if (end - i > 1 && run.depth + 16 < kl)
+                runs.push_back({run.from + i, run.from + end, run.depth + 16});
+            else if (end - i > 1 && !std::is_sorted(at + i, at + end, byRecord))
+                std::sort(at + i, at + end, byRecord);  // alike in every byte
             i = end;
         }
-        for (size_t i = 0; i < fresh; ++i)
-            at[i] = order[i].at;
     }
 }
 
@@ -695,11 +730,13 @@ void CLS_DbTag::PlaceBatch(bool join)
         DropRecent(gone);
     }
     if (join && !m_runEnds.empty()) {
+        ++m_placements.joined;
         const size_t begin = RunBegin(m_runEnds.size() - 1);
         MergeRun(m_recentKeys, m_recentRecs, {}, keys.data(), recs.data(), at.data(), fresh, kl, m_batchPlaces,
                  begin);
         m_runEnds.back() = uint32_t(m_recentRecs.size());
     } else {
+        ++m_placements.ownRun;
         const size_t base = m_recentRecs.size();
         m_recentKeys.resize((base + fresh) * kl);
         m_recentRecs.resize(base + fresh);
@@ -863,51 +900,13 @@ void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
     char* const raw = rawRoom.get();
     for (uint32_t r = 0; r < count; ++r)
         MakeKey(records + size_t(r) * recLength, raw + size_t(r) * kl);
-    // Sorted sixteen bytes at a time, each taken as two numbers: the keys by their first sixteen
-    // bytes, then each run of keys alike in them by the next sixteen, and so on; keys alike in
-    // every byte by record number. memcmp's order, without a call per comparison (the keys of a
-    // tag share long runs: a class name fills 32 bytes).
-    struct Entry {
-        uint64_t first, second;
-        uint32_t at;
-    };
-    std::vector<Entry> order(count);
+    m_recs.resize(count);
+    std::iota(m_recs.begin(), m_recs.end(), 1u);
+    std::vector<SortKey> order(count), spare;
     for (uint32_t r = 0; r < count; ++r)
         order[r].at = r;
-    auto byNumbers = [](const Entry& a, const Entry& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second != b.second)
-            return a.second < b.second;
-        return a.at < b.at;
-    };
-    struct Run {
-        size_t from, to, depth;
-    };
-    std::vector<Run> runs{{0, order.size(), 0}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        for (size_t i = run.from; i < run.to; ++i) {
-            const char* k = raw + size_t(order[i].at) * kl + run.depth;
-            const size_t left = kl - run.depth;
-            order[i].first = KeyPrefix(k, left);
-            order[i].second = left > 8 ? KeyPrefix(k + 8, left - 8) : 0;
-        }
-        std::sort(order.begin() + long(run.from), order.begin() + long(run.to), byNumbers);
-        if (run.depth + 16 >= kl)
-            continue;  // alike in every byte: in record order
-        for (size_t i = run.from; i < run.to;) {
-            size_t end = i + 1;
-            while (end < run.to && order[end].first == order[i].first && order[end].second == order[i].second)
-                ++end;
-            if (end - i > 1)
-                runs.push_back({i, end, run.depth + 16});
-            i = end;
-        }
-    }
+    SortKeys(order, spare, raw, m_recs.data(), kl);
     m_keys.resize(size_t(count) * kl);
-    m_recs.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         memcpy(m_keys.data() + size_t(i) * kl, raw + size_t(order[i].at) * kl, kl);
         m_recs[i] = order[i].at + 1;
@@ -915,6 +914,7 @@ void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
     ClearLoose();
     Sample();
     Prepare();
+    ++m_placements.built;
     m_pos = -1;
 }
 
@@ -1026,8 +1026,10 @@ bool CLS_DbTag::Next(Cursor& c) const
     return true;
 }
 
-int32_t CLS_DbTag::KeyCount() const
+int32_t CLS_DbTag::KeyCount()
 {
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     Cursor c = First();
     if (AtEnd(c))
         return 0;
@@ -1226,6 +1228,9 @@ int CLS_DbIndex::Write()
         return -1;
     }
     m_dirty = false;
+    m_table->m_indexChanges = m_table->m_changes;
+    m_table->m_indexCount = m_table->m_count;
+    m_table->m_indexDue = false;
     return 0;
 }
 

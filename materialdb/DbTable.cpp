@@ -3,9 +3,10 @@
 #include "materialdb/DbEngine.h"
 
 #include "materialdb/DbBytes.h"
+#include "common/KeyHash.h"
 #include "common/SafeSave.h"
 
-#include <winternl.h>
+#include <intrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,26 @@ constexpr uint32_t kNearBytes = 1024;
 // A scan reads on in the block of records read with its last check of the table for at most
 // this long: each record the next of the one read before, without a check of its own.
 constexpr ULONGLONG kScanFreshMs = 10;
+// How long a check of the file's size and name stands for the read of the record a look-up found,
+// in processor cycles: at most 100 microseconds on a processor of 1 GHz or more. The cycle counter
+// costs a few nanoseconds where the performance counter costs a tenth of the check; a counter
+// seen going back (another core) is taken as the window passed.
+constexpr uint64_t kSharedCheckCycles = 100000;
+
+uint64_t CyclesNow()
+{
+    return __rdtsc();
+}
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
+// Beside it, the byte every station holding the table keeps a shared lock of: a pack or a
+// re-creation needs it alone. A byte-range lock is a lock of the file itself, which every
+// machine sharing the folder sees (a file opened without sharing is seen only by the stations
+// of the same machine).
+constexpr DWORD kHoldOffset = 0x7FFFFFE0;
+// The index file is written whole before the ring of the last changes (kLogSlots) would hold
+// no longer every change since its last writing: at this many changes or appends.
+constexpr uint32_t kIndexLag = 224;
 // A journal holds one record's rewrite: "SVJ1" (as earlier stations write it) the new bytes
 // alone; "SVJ2" also the table's change counter and the record's bytes as the writer found them,
 // so that a later open or commit can tell whether the record is still as the writer left it.
@@ -93,6 +112,14 @@ uint32_t NewStamp(uint32_t changes)
 // whole table), it builds its tags anew from the table.
 constexpr uint32_t kLogMagic = 0x31435653;  // "SVC1"
 constexpr uint32_t kLogSlots = 256;
+// A slot: the magic at its start, then these; the sum of all before it in its last four bytes.
+constexpr uint32_t kSlotCounter = 4;
+constexpr uint32_t kSlotRecord = 8;   // the record's number
+constexpr uint32_t kSlotLength = 12;  // the record's length
+constexpr uint32_t kSlotBytes = 16;   // the record's bytes
+constexpr uint32_t kSlotOverhead = kSlotBytes + 4;
+// Behind the slots, a pair of stamps a slot: the change's stamp before, and its own.
+constexpr uint32_t kStampPair = 8;
 // The tables this process has open, by file: a rewrite that replaces the file lets go of
 // this process's other handles of it for the moment and gives them the new file afterwards.
 std::mutex g_openMutex;
@@ -149,17 +176,14 @@ bool WidthAllowed(char type, int width, int decimals)
 uint32_t Checksum(const char* data, size_t size)
 {
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= uint8_t(data[i]);
-        h *= 16777619u;
-    }
+    for (size_t i = 0; i < size; ++i)
+        h = sv::HashStep<uint32_t>(h, uint8_t(data[i]));
     return h;
 }
 
 // The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
-// many slots), then the bytes past the last whole 32 one at a time. The runs are kept in
-// whole-number registers: the compiler's vector form has no 64-bit multiply and chains shifts
-// and adds in its place, twice as slow. This is the sum before those last bytes.
+// many slots), then the bytes past the last whole 32 one at a time. This is the sum before those
+// last bytes.
 uint64_t SlotRuns(const char* data, size_t size)
 {
     uint64_t h0 = 14695981039346656037ull, h1 = 1099511628211ull, h2 = 0x9E3779B97F4A7C15ull,
@@ -167,9 +191,8 @@ uint64_t SlotRuns(const char* data, size_t size)
     auto step = [](uint64_t& h, const char* p) {
         uint64_t w;
         memcpy(&w, p, 8);
-        h = (h ^ w) * 1099511628211ull;
+        h = sv::HashStep(h, w);
         h ^= h >> 29;
-        asm("" : "+r"(h));  // not gathered into vector registers
     };
     for (size_t i = 0; i + 32 <= size; i += 32) {
         step(h0, data + i);
@@ -184,7 +207,7 @@ uint32_t SlotSum(const char* data, size_t size)
 {
     uint64_t all = SlotRuns(data, size);
     for (size_t i = size / 32 * 32; i < size; ++i)
-        all = (all ^ uint8_t(data[i])) * 1099511628211ull;
+        all = sv::HashStep<uint64_t>(all, uint8_t(data[i]));
     return uint32_t(all ^ (all >> 32));
 }
 
@@ -200,11 +223,10 @@ void SlotSums(const char* data, size_t stride, size_t size, size_t n, uint32_t* 
         uint64_t a0 = SlotRuns(p, size), a1 = SlotRuns(p + stride, size), a2 = SlotRuns(p + 2 * stride, size),
                  a3 = SlotRuns(p + 3 * stride, size);
         for (size_t i = tail; i < size; ++i) {
-            a0 = (a0 ^ uint8_t(p[i])) * 1099511628211ull;
-            a1 = (a1 ^ uint8_t(p[stride + i])) * 1099511628211ull;
-            a2 = (a2 ^ uint8_t(p[2 * stride + i])) * 1099511628211ull;
-            a3 = (a3 ^ uint8_t(p[3 * stride + i])) * 1099511628211ull;
-            asm("" : "+r"(a0), "+r"(a1), "+r"(a2), "+r"(a3));  // four chains in whole-number registers
+            a0 = sv::HashStep<uint64_t>(a0, uint8_t(p[i]));
+            a1 = sv::HashStep<uint64_t>(a1, uint8_t(p[stride + i]));
+            a2 = sv::HashStep<uint64_t>(a2, uint8_t(p[2 * stride + i]));
+            a3 = sv::HashStep<uint64_t>(a3, uint8_t(p[3 * stride + i]));
         }
         out[s] = uint32_t(a0 ^ (a0 >> 32));
         out[s + 1] = uint32_t(a1 ^ (a1 >> 32));
@@ -331,6 +353,7 @@ int CLS_DbTable::OpenHandle()
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_OPEN);
+    HoldTable();
     MapFile();
     if (!m_registered) {
         std::lock_guard<std::mutex> hold(g_openMutex);
@@ -349,7 +372,10 @@ void CLS_DbTable::MapFile()
 {
     UnmapFile();
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file, &size) || size.QuadPart <= 0)
+    if (!GetFileSizeEx(m_file, &size))
+        return;
+    m_fileSize = uint64_t(size.QuadPart);
+    if (size.QuadPart <= 0)
         return;
     m_mapping = CreateFileMappingA(m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!m_mapping)
@@ -364,6 +390,48 @@ void CLS_DbTable::MapFile()
 }
 
 namespace {
+// The file a handle holds, as the system sees it now: its size, and whether a name in its folder
+// still leads to it (a file replaced by a rename, or deleted, has none).
+bool FileState(HANDLE file, uint64_t& size, bool& named)
+{
+    FILE_STANDARD_INFO info;
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info))
+        return false;
+    size = uint64_t(info.EndOfFile.QuadPart);
+    named = info.NumberOfLinks > 0 && !info.DeletePending;
+    return true;
+}
+
+bool LockByte(HANDLE file, DWORD offset, bool exclusive)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = offset;
+    return LockFileEx(file, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov) != 0;
+}
+
+void UnlockByte(HANDLE file, DWORD offset)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = offset;
+    UnlockFileEx(file, 0, 1, 0, &ov);
+}
+
+// Whether a station (of any machine) holds the table at `path`: its hold byte cannot be had
+// alone. A file that cannot be opened for writing is taken as held.
+bool HeldElsewhere(const std::string& path)
+{
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND;
+    const bool alone = LockByte(h, kHoldOffset, true);
+    if (alone)
+        UnlockByte(h, kHoldOffset);
+    CloseHandle(h);
+    return !alone;
+}
+
 // A view of a file let go, with its mapping.
 void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
 {
@@ -380,6 +448,112 @@ void ReleaseView(HANDLE& mapping, const char*& view, uint64_t& size)
 void CLS_DbTable::UnmapFile()
 {
     ReleaseView(m_mapping, m_view, m_viewSize);
+}
+
+// Best effort: a station that cannot have it (a pack elsewhere holds it alone for the moment)
+// reads on; the pack's probe then finds the table in use by the file kept open without sharing
+// only on this machine.
+void CLS_DbTable::HoldTable()
+{
+    LockByte(m_file, kHoldOffset, false);
+}
+
+// A view reaching past the file's end (the file cut, or a shorter copy put over it) would fault
+// at the first read there: it is made again over the file as it is. A file no name leads to any
+// more is the table no longer: the station opens what the name leads to now (`reopen`), or
+// refuses.
+int CLS_DbTable::CheckFile(bool reopen)
+{
+    uint64_t size = 0;
+    bool named = true;
+    if (!FileState(m_file, size, named))
+        return Fail(DB_ERR_READ);
+    // While the name leads nowhere (a table deleted, its successor not yet moved in) the station
+    // keeps what it holds and answers with the error; it opens the new file at a later look.
+    if (!named)
+        return reopen && GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES ? Reopen()
+                                                                                       : Fail(DB_ERR_REPLACED);
+    if (size < m_viewSize)
+        MapFile();
+    m_fileSize = size;
+    m_fileCheckedAt = CyclesNow();
+    m_checkToShare = false;
+    return 0;
+}
+
+// Whether the check just made (by the look-up that found the record about to be read) stands for
+// this read too: once, and only microseconds after it (a file cut beneath in between is the race
+// a check and its read have anyway; a rename in between reads the old file, and the next commit
+// refuses).
+bool CLS_DbTable::TakeSharedCheck()
+{
+    const bool fresh = m_checkToShare && CyclesNow() - m_fileCheckedAt <= kSharedCheckCycles;
+    m_checkToShare = false;
+    return fresh;
+}
+
+// The table's name leads to another file than the one held (a pack, a restore by a rename, a
+// table created anew at another station): that file is opened in its place when its fields are
+// the same, its tags built when next asked; otherwise the table is closed. 0 when opened anew.
+int CLS_DbTable::Reopen()
+{
+    CloseFile();
+    CloseLog();
+    if (OpenHandle() != 0)
+        return Fail(DB_ERR_REPLACED);
+    std::vector<char> header(m_headerLength);
+    bool same = m_fileSize >= m_headerLength && ReadAt(0, header.data(), m_headerLength) == 0 &&
+                header[0] == m_header[0] && Get16(header.data() + 8) == m_headerLength &&
+                Get16(header.data() + 10) == m_recordLength &&
+                memcmp(header.data() + kHeaderSize, m_header.data() + kHeaderSize, m_headerLength - kHeaderSize) == 0;
+    const uint32_t count = same ? Get32(header.data() + 4) : 0;
+    same = same && uint64_t(m_headerLength) + uint64_t(count) * m_recordLength <= m_fileSize;
+    if (!same) {
+        CloseFile();
+        return Fail(DB_ERR_REPLACED);
+    }
+    m_header = std::move(header);
+    m_count = count;
+    m_changes = Get32(m_header.data() + kChangesOffset);
+    m_stamp = HeadStamp(m_header.data());
+    m_flags = uint8_t(m_header[28]);
+    if (m_recNo > int32_t(m_count) && !m_appending)
+        m_recNo = 0;
+    DropCache();
+    RebuildLater();
+    m_indexDue = true;
+    return 0;
+}
+
+// Whether the table's name opens the file this station holds (the same volume and file number).
+bool CLS_DbTable::SameFile()
+{
+    HANDLE named = ::CreateFileA(m_path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION held, now;
+    const bool same = GetFileInformationByHandle(m_file, &held) && GetFileInformationByHandle(named, &now) &&
+                      held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+                      held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+// A commit checks under its lock that it writes into the table: into a file no longer the
+// table's it would answer success for bytes no station reads again. Refused, and the table
+// opened anew (the caller reads the record again and repeats).
+int CLS_DbTable::LockForCommit()
+{
+    if (Lock() != 0)
+        return -1;
+    if (SameFile())
+        return 0;
+    Unlock();
+    if (GetFileAttributesA(m_path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        Reopen();
+    return Fail(DB_ERR_REPLACED);
 }
 
 void CLS_DbTable::CloseFile()
@@ -423,25 +597,9 @@ std::vector<CLS_DbTable*> CLS_DbTable::Siblings()
     return out;
 }
 
-namespace {
-// The system's positioned read: one call, where setting the file pointer and reading are two.
-using PositionedRead = LONG(NTAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG, LARGE_INTEGER*,
-                                    ULONG*);
-PositionedRead SystemPositionedRead()
-{
-    static const PositionedRead read = [] {
-        HMODULE nt = GetModuleHandleA("ntdll.dll");
-        return nt ? reinterpret_cast<PositionedRead>(reinterpret_cast<void*>(GetProcAddress(nt, "NtReadFile")))
-                  : nullptr;
-    }();
-    return read;
-}
-}  // namespace
 
-// Positioned reads without an OVERLAPPED block: under Wine, ReadFile with one is a round trip
-// to the server (to queue its completion), some twenty times the cost of the read itself, and a
-// keyed look-up makes two reads. The handle is synchronous: the call returns with the bytes. A
-// table's handle is used by one thread.
+// Reads through the view where it holds the bytes; past it (records appended since the view was
+// made, or no view) through the handle. A table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
     if (m_view && offset + size <= m_viewSize) {
@@ -455,12 +613,6 @@ int CLS_DbTable::ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t siz
 {
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(offset);
-    if (const PositionedRead read = SystemPositionedRead()) {
-        IO_STATUS_BLOCK io = {};
-        if (read(file, nullptr, nullptr, nullptr, &io, data, size, &at, nullptr) != 0 || io.Information != size)
-            return Fail(DB_ERR_READ);
-        return 0;
-    }
     DWORD got = 0;
     if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, data, size, &got, nullptr) ||
         got != size)
@@ -649,6 +801,9 @@ int CLS_DbTable::CreateNew(const char* path, const DbFieldInfo* fields, int coun
     header[29] = 0x03;  // code page 1252
     header.back() = 0x0D;
     header.push_back(0x1A);
+    // A table created anew in place of one a station holds would leave that station on the old.
+    if (HeldElsewhere(path))
+        return Fail(DB_ERR_IN_USE);
     DWORD err = 0;
     if (!sv::SaveFileReplacing(path, header.data(), header.size(), &err))
         return Fail(DB_ERR_CREATE);
@@ -661,6 +816,7 @@ int CLS_DbTable::Close()
 {
     int rc = 0;
     if (m_file != INVALID_HANDLE_VALUE) {
+        m_indexDue = true;
         if (Flush() != 0)
             rc = -1;
         CloseFile();
@@ -881,10 +1037,15 @@ int CLS_DbTable::Refresh()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
+    if (CheckFile() != 0)
+        return -1;
+    m_checkToShare = true;  // the read of the record a look-up finds now needs no check of its own
     char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
-    if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) || ApplyLog(head)) {
+    if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes && HeadStamp(head) == m_stamp &&
+         Covers(m_count)) ||
+        ApplyLog(head)) {
         m_checkedAt = GetTickCount64();
         m_mustCheck = false;
         return 0;  // nothing changed since this station last looked, or the ring told what did
@@ -902,6 +1063,14 @@ int CLS_DbTable::Refresh()
 
 bool CLS_DbTable::OpenLog(bool create)
 {
+    // The ring as its file is now: a view of it reaching past the file's end (a shorter ring put
+    // over it) would fault; a ring no name leads to any more is not the table's.
+    uint64_t size = 0;
+    bool named = true;
+    if (m_log != INVALID_HANDLE_VALUE && (!FileState(m_log, size, named) || !named))
+        CloseLog();
+    else if (m_logView && size < m_logViewSize)
+        ReleaseView(m_logMapping, m_logView, m_logViewSize);
     if (m_log == INVALID_HANDLE_VALUE)
         m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -936,7 +1105,7 @@ bool CLS_DbTable::OpenLog(bool create)
 
 uint64_t CLS_DbTable::RingBytes() const
 {
-    return uint64_t(kLogSlots) * (20 + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * 8;
+    return uint64_t(kLogSlots) * (kSlotOverhead + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * kStampPair;
 }
 
 int CLS_DbTable::ReadLog(uint64_t offset, void* data, uint32_t size)
@@ -962,18 +1131,18 @@ void CLS_DbTable::CloseLog()
 void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
 {
     const uint32_t n = m_recordLength;
-    std::vector<char> e(20 + size_t(n));
+    std::vector<char> e(kSlotOverhead + size_t(n));
     const int error = m_context->Error();
     if (!OpenLog(true) ||
-        ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * n, e.data() + 16, n) != 0) {
+        ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * n, e.data() + kSlotBytes, n) != 0) {
         m_context->SetError(error);
         return;
     }
     Put32(e.data(), kLogMagic);
-    Put32(e.data() + 4, m_changes);
-    Put32(e.data() + 8, rec);
-    Put32(e.data() + 12, n);
-    Put32(e.data() + 16 + n, SlotSum(e.data(), 16 + size_t(n)));
+    Put32(e.data() + kSlotCounter, m_changes);
+    Put32(e.data() + kSlotRecord, rec);
+    Put32(e.data() + kSlotLength, n);
+    Put32(e.data() + kSlotBytes + n, SlotSum(e.data(), kSlotBytes + size_t(n)));
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(uint64_t(m_changes % kLogSlots) * e.size());
     DWORD put = 0;
@@ -981,10 +1150,10 @@ void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
         WriteFile(m_log, e.data(), DWORD(e.size()), &put, nullptr);
     // Behind the slots, where stations of the earlier build never look: the change's stamp and
     // the one before it.
-    char stamps[8];
+    char stamps[kStampPair];
     Put32(stamps, before);
     Put32(stamps + 4, m_stamp);
-    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * 8);
+    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * kStampPair);
     if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
         WriteFile(m_log, stamps, sizeof stamps, &put, nullptr);
 }
@@ -998,7 +1167,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
 {
     const uint32_t changes = Get32(head + kChangesOffset);
     const uint32_t behind = changes - m_changes;
-    if (behind == 0 || behind > kLogSlots || Get32(head + 4) < m_count ||
+    if (behind == 0 || behind > kLogSlots || Get32(head + 4) < m_count || !Covers(m_count) ||
         Get32(head + kChangedForOffset) != changes || !OpenLog(false))
         return false;
     const int error = m_context->Error();
@@ -1029,23 +1198,23 @@ bool CLS_DbTable::ApplyLog(const char* head)
         SlotSums(ring, slot, slot - 4, behind, sums);
     for (uint32_t i = 0; ok && i < behind; ++i) {
         const char* e = ring + i * slot;
-        ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
-             Get32(e + 12) == m_recordLength && sums[i] == Get32(e + slot - 4);
+        ok = Get32(e) == kLogMagic && Get32(e + kSlotCounter) == m_changes + 1 + i && Get32(e + kSlotRecord) >= 1 &&
+             Get32(e + kSlotLength) == m_recordLength && sums[i] == Get32(e + slot - 4);
     }
-    ok = ok && Get32(ring + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    ok = ok && Get32(ring + (behind - 1) * slot + kSlotRecord) == Get32(head + kChangedRecOffset);
     if (ok) {
         // The ring is this table's: its stamps lead from the one this station last saw to the
         // one the header holds now.
         // Those of the changes behind, as their slots lie (the ring's file ends where its last
         // write ended).
-        char stamps[kLogSlots * 8];
+        char stamps[kLogSlots * kStampPair];
         const uint64_t base = uint64_t(kLogSlots) * slot;
-        ok = ReadLog(base + uint64_t(first) * 8, stamps, run * 8) == 0;
+        ok = ReadLog(base + uint64_t(first) * kStampPair, stamps, run * kStampPair) == 0;
         if (ok && behind > run)
-            ok = ReadLog(base, stamps + run * 8, (behind - run) * 8) == 0;
+            ok = ReadLog(base, stamps + run * kStampPair, (behind - run) * kStampPair) == 0;
         uint32_t last = m_stamp;
         for (uint32_t i = 0; ok && i < behind; ++i) {
-            const char* s = stamps + i * 8;
+            const char* s = stamps + i * kStampPair;
             ok = last != 0 && Get32(s) == last;
             last = Get32(s + 4);
         }
@@ -1054,19 +1223,19 @@ bool CLS_DbTable::ApplyLog(const char* head)
     if (ok && Get32(head + 4) != m_count)
         ok = SyncNewRecords() == 0;
     for (uint32_t i = 0; ok && i < behind; ++i)
-        ok = Get32(ring + i * slot + 8) <= m_count;
+        ok = Get32(ring + i * slot + kSlotRecord) <= m_count;
     if (!ok) {
         m_context->SetError(error);
         return false;
     }
     if (direct) {
         for (uint32_t i = 0; i < behind; ++i)
-            m_pendingRecs.push_back(Get32(ring + i * slot + 8));
+            m_pendingRecs.push_back(Get32(ring + i * slot + kSlotRecord));
     } else if (m_index) {
         std::vector<std::pair<const char*, uint32_t>>& changed = m_ringChanges;
         changed.resize(behind);
         for (uint32_t i = 0; i < behind; ++i)
-            changed[i] = {ring + i * slot + 16, Get32(ring + i * slot + 8)};
+            changed[i] = {ring + i * slot + kSlotBytes, Get32(ring + i * slot + kSlotRecord)};
         Queue(changed.data(), changed.size());
     }
     TakeChangeInfo(head);
@@ -1074,21 +1243,31 @@ bool CLS_DbTable::ApplyLog(const char* head)
     return true;
 }
 
+size_t CLS_DbTable::PendingSlot() const
+{
+    return kSlotOverhead + size_t(m_recordLength);
+}
+
 // Under the lock: the table as the other stations left it.
 int CLS_DbTable::RefreshLocked()
 {
+    if (CheckFile(false) != 0)
+        return -1;
     char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     const uint32_t changes = Get32(head + kChangesOffset);
-    if (changes == m_changes)
-        return SyncNewRecords();  // appends only
-    if (ApplyLog(head))
-        return 0;
     const uint32_t count = Get32(head + 4);
+    // Records go only by a rewrite: a count below this station's, a file shorter than its
+    // records or another stamp is a table restored or cut beneath it.
+    const bool grown = count >= m_count && Covers(m_count);
+    if (changes == m_changes && HeadStamp(head) == m_stamp && grown)
+        return SyncNewRecords();  // appends only
+    if (grown && ApplyLog(head))
+        return 0;
     const uint32_t changed = Get32(head + kChangedRecOffset);
     if (changes == m_changes + 1 && Get32(head + kChangedForOffset) == changes && changed >= 1 &&
-        changed <= count && count >= m_count) {
+        changed <= count && grown && StampFollows(head)) {
         // One record changed elsewhere (besides appends): that record's keys alone.
         if (SyncNewRecords() != 0)
             return -1;
@@ -1106,9 +1285,7 @@ int CLS_DbTable::RefreshLocked()
         DropCache();
         return 0;
     }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file, &size) ||
-        uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > uint64_t(size.QuadPart))
+    if (!Covers(count))
         return Fail(DB_ERR_COUNT);
     m_count = count;
     memcpy(m_header.data(), head, 8);
@@ -1117,6 +1294,29 @@ int CLS_DbTable::RefreshLocked()
     RebuildLater();
     TakeChangeInfo(head);
     return 0;
+}
+
+// Whether the file as last checked holds `count` records.
+bool CLS_DbTable::Covers(uint32_t count) const
+{
+    return uint64_t(m_headerLength) + uint64_t(count) * m_recordLength <= m_fileSize;
+}
+
+// Whether the one change counted since this station last looked is the one the ring names after
+// the stamp this station saw (a writer of the earlier build leaves the stamp as it was).
+bool CLS_DbTable::StampFollows(const char* head)
+{
+    const uint32_t now = HeadStamp(head);
+    if (now == m_stamp)
+        return true;
+    const int error = m_context->Error();
+    char stamps[8];
+    const uint64_t at =
+        uint64_t(kLogSlots) * PendingSlot() + uint64_t(Get32(head + kChangesOffset) % kLogSlots) * kStampPair;
+    const bool follows = OpenLog(false) && ReadLog(at, stamps, sizeof stamps) == 0 && Get32(stamps) == m_stamp &&
+                         Get32(stamps + 4) == now;
+    m_context->SetError(error);
+    return follows;
 }
 
 // The change counter, the record it names and the stamp as `head` (kHeadRead bytes) holds them.
@@ -1145,7 +1345,7 @@ void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t 
     if (m_pendingBytes.size() < (at + count) * slot)
         m_pendingBytes.resize(std::max(kMaxPending, at + count) * slot);
     for (size_t i = 0; i < count; ++i) {
-        memcpy(m_pendingBytes.data() + (at + i) * slot + 16, changes[i].first, m_recordLength);
+        memcpy(m_pendingBytes.data() + (at + i) * slot + kSlotBytes, changes[i].first, m_recordLength);
         m_pendingRecs.push_back(changes[i].second);
     }
 }
@@ -1212,7 +1412,7 @@ int CLS_DbTable::CatchUp(CLS_DbTag& t)
         std::vector<std::pair<const char*, uint32_t>>& changes = m_ringChanges;
         changes.resize(m_pendingRecs.size() - from);
         for (size_t i = from; i < m_pendingRecs.size(); ++i)
-            changes[i - from] = {m_pendingBytes.data() + i * PendingSlot() + 16, m_pendingRecs[i]};
+            changes[i - from] = {m_pendingBytes.data() + i * PendingSlot() + kSlotBytes, m_pendingRecs[i]};
         t.ChangeMany(changes.data(), changes.size());
     }
     t.m_seen = end;
@@ -1296,7 +1496,10 @@ int CLS_DbTable::Go(int32_t rec)
     // record past the count (they may have appended it). A scan alone reads on in the block
     // read with it, as that block was then, for a few milliseconds: the records of one block
     // are one reading of the table, as a reader of the whole file has them.
-    // A record in the view of the file is read as it stands now.
+    // A record in the view of the file is read as it stands now, the view checked against the
+    // file first (a check of the look-up that found the record stands for it).
+    if (!TakeSharedCheck() && CheckFile() != 0)
+        return -1;
     const bool viewed = m_view && rec >= 1 && uint32_t(rec) <= m_count &&
                         uint64_t(m_headerLength) + uint64_t(rec) * m_recordLength <= m_viewSize;
     const bool cached = !viewed && uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
@@ -1304,6 +1507,7 @@ int CLS_DbTable::Go(int32_t rec)
                           GetTickCount64() - m_checkedAt <= kScanFreshMs;
     if ((rec < 1 || uint32_t(rec) > m_count || (cached && !scanning) || m_mustCheck) && Refresh() != 0)
         return -1;
+    m_checkToShare = false;
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
     if (ReadRecord(uint32_t(rec), m_record.data()) != 0)
@@ -1357,7 +1561,7 @@ int CLS_DbTable::Append(CLS_DbField* serial)
 {
     if (m_file == INVALID_HANDLE_VALUE || !m_appending || (serial && serial->m_table != this))
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     int rc = RefreshLocked();
     if (rc == 0 && serial) {
@@ -1507,7 +1711,7 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
         return Fail(DB_ERR_STATE);
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     // The tags must hold what the other stations wrote, or the old key taken out below is not
     // the one they hold.
@@ -1579,7 +1783,7 @@ int CLS_DbTable::WriteDeletionFlag(char flag)
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(m_recNo - 1) * m_recordLength;
     int rc = RefreshLocked();
@@ -1606,7 +1810,9 @@ int CLS_DbTable::Flush()
     int rc = 0;
     if (!FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
-    if (m_index && m_index->m_dirty) {
+    if (m_index && m_index->m_dirty &&
+        (m_indexDue || m_changes - m_indexChanges >= kIndexLag || m_count >= m_indexCount + kIndexLag ||
+         m_count < m_indexCount)) {
         // The index file is written as the table is now, other stations' changes included.
         if (Lock() != 0)
             return -1;
@@ -1637,16 +1843,26 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     const std::vector<CLS_DbTable*> siblings = Siblings();
     for (CLS_DbTable* t : siblings)
         t->CloseFile();
-    // Opened with no sharing at all, the file shows whether any other station has it open.
-    HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
-    const DWORD aloneError = alone == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    // Opened with no sharing at all, the file shows whether any other station of this machine
+    // has it open (stations of the earlier build among them); its hold byte had alone, that no
+    // station of any machine holds it.
+    HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD aloneError = alone == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (alone != INVALID_HANDLE_VALUE) {
+        if (LockByte(alone, kHoldOffset, true)) {
+            UnlockByte(alone, kHoldOffset);
+        } else {
+            aloneError = ERROR_LOCK_VIOLATION;
+        }
+        CloseHandle(alone);
+        if (aloneError)
+            alone = INVALID_HANDLE_VALUE;
+    }
     DWORD err = 0;
     bool saved = false;
-    if (alone != INVALID_HANDLE_VALUE) {
-        CloseHandle(alone);
+    if (alone != INVALID_HANDLE_VALUE)
         saved = sv::SaveFileReplacing(m_path, out.data(), out.size(), &err);
-    }
     // This process's other tables of the file read it anew at their next look (its change
     // counter has moved on).
     for (CLS_DbTable* t : siblings) {
@@ -1675,7 +1891,7 @@ int CLS_DbTable::Pack()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     std::vector<char> all;
     int rc = RefreshLocked();
@@ -1710,6 +1926,7 @@ int CLS_DbTable::Pack()
     if (m_index) {
         BuildAll(*m_index, all.data(), kept);
         m_index->m_dirty = true;
+        m_indexDue = true;
     }
     return 0;
 }
@@ -1719,7 +1936,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     if (m_file == INVALID_HANDLE_VALUE || count < 0 || (count && !records))
         return Fail(DB_ERR_STATE);
     std::vector<char> all(records, records + size_t(count) * m_recordLength);
-    if (Lock() != 0)
+    if (LockForCommit() != 0)
         return -1;
     // A journal left behind is settled first: should the file not be replaced (another station
     // has it open), its record is not left torn.
@@ -1738,6 +1955,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     if (m_index) {
         BuildAll(*m_index, all.data(), m_count);
         m_index->m_dirty = true;
+        m_indexDue = true;
     }
     return 0;
 }

@@ -483,8 +483,12 @@ void MaterialCommand(HWND hwnd, CLS_MaterialDb& db, int mode)
         return;
     // An edit writes what the operator changed over what is stored now.
     if (!db.WriteMaterial(edited, record, mode, mode == 0 ? &rec.Block() : nullptr)) {
-        if (db.EngineError() == DB_ERR_CHANGED || db.EngineError() == DB_ERR_DELETED)
-            Message(hwnd, db.EngineError() == DB_ERR_DELETED ? IDS_DELETED_ELSEWHERE : IDS_CHANGED_ELSEWHERE,
+        const int error = db.EngineError();
+        if (error == DB_ERR_CHANGED || error == DB_ERR_DELETED || error == DB_ERR_REPLACED)
+            Message(hwnd,
+                    error == DB_ERR_DELETED    ? IDS_DELETED_ELSEWHERE
+                    : error == DB_ERR_REPLACED ? IDS_REPLACED_ELSEWHERE
+                                               : IDS_CHANGED_ELSEWHERE,
                     IDS_MATERIAL_DATABASE, MB_OK | MB_ICONEXCLAMATION);
         else
             MessageBeep(MB_ICONEXCLAMATION);

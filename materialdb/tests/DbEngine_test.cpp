@@ -69,17 +69,6 @@ void MakeIndexedTable(const std::string& path, const std::string& cdx, int32_t n
     ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
 }
 
-std::vector<std::pair<std::string, int32_t>> Walk(CLS_DbTag* tag)
-{
-    std::vector<std::pair<std::string, int32_t>> out;
-    for (int rc = tag->Top(); rc == 0;) {
-        out.emplace_back(Trim(tag->Key()), tag->RecNo());
-        if (tag->Skip(1) != 1)
-            break;
-    }
-    return out;
-}
-
 uint16_t U16(const std::string& s, size_t at)
 {
     return uint16_t(uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8));
@@ -1058,14 +1047,23 @@ TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
 // the table now builds them.
 TEST(DbEngine, ChangesInSeveralRunsOfRecentKeysKeepTheTagsOrder)
 {
+    // Each batch's way into the tag, as the tag counts it: "B" built anew (the first: a table
+    // whose changes were never counted has no stamp to lead the ring from), "R" a run of recent
+    // keys of its own, "J" joined to the last run, "+S" then every recent key among the loose
+    // ones.
     struct Case {
         const char* what;
         std::vector<int> sizes;
+        std::vector<std::string> ways;
     };
     const Case cases[] = {
-        {"runs up to their bound, then more", {40, 50, 60, 70, 40, 45, 36}},
-        {"small batches joining the last run", {100, 1, 2, 100, 5, 33, 34, 3}},
-        {"past the most recent keys, again and again", {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90}},
+        {"runs up to their bound, then more", {40, 50, 60, 70, 40, 45, 36}, {"B", "R", "R", "R", "R", "R+S", "R"}},
+        {"small batches joining the last run",
+         {100, 1, 2, 100, 5, 33, 34, 3},
+         {"B", "R", "J", "J", "J", "R", "J", "J"}},
+        {"past the most recent keys, again and again",
+         {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90},
+         {"B", "R", "R", "R", "R", "R+S", "R", "R", "R", "R", "R+S", "R", "R", "R"}},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -1079,6 +1077,7 @@ TEST(DbEngine, ChangesInSeveralRunsOfRecentKeysKeepTheTagsOrder)
         CLS_DbTag* names = b->Tag("NAMES");
         ASSERT_EQ(0, names->Top());
         std::vector<std::vector<int32_t>> batches;  // the records each earlier batch changed
+        std::vector<std::string> ways;
         unsigned seed = 11;
         int round = 0;
         for (const int size : c.sizes) {
@@ -1111,11 +1110,17 @@ TEST(DbEngine, ChangesInSeveralRunsOfRecentKeysKeepTheTagsOrder)
             ASSERT_EQ(0, a->Flush());
             std::string last = std::string(a->Field("GROUP")->Str()) + a->Field("NAME")->Str();
             DbUpper(&last[0], last.size());
+            const CLS_DbTag::Placements before = names->BatchPlacements();
             ASSERT_EQ(0, names->Seek(last.c_str(), last.size()));
             EXPECT_EQ(Trim(last), Trim(names->Key()));
+            const CLS_DbTag::Placements& now = names->BatchPlacements();
+            ways.push_back(std::string(now.built - before.built, 'B') + std::string(now.ownRun - before.ownRun, 'R') +
+                           std::string(now.joined - before.joined, 'J') +
+                           std::string(now.settled != before.settled ? "+S" : ""));
             ASSERT_NO_FATAL_FAILURE(ExpectTagsAsTheTableStands(on, changed));
             batches.push_back(changed);
         }
+        EXPECT_EQ(c.ways, ways);
     }
 }
 

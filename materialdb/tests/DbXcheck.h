@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,18 @@ inline std::string Trim(std::string s)
     while (a < s.size() && s[a] == ' ')
         ++a;
     return s.substr(a);
+}
+
+// A tag's keys (trimmed) and records, walked from its top.
+inline std::vector<std::pair<std::string, int32_t>> Walk(CLS_DbTag* tag)
+{
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (int rc = tag->Top(); rc == 0;) {
+        out.emplace_back(Trim(tag->Key()), tag->RecNo());
+        if (tag->Skip(1) != 1)
+            break;
+    }
+    return out;
 }
 
 inline std::string JsonText(const std::string& s)

@@ -7,6 +7,9 @@
 //                                                log, and each look-up of the last change in the
 //                                                other station's log must find it
 //   DbStress hold <table> <stop file>            keeps the table open until the file exists
+//   DbStress pack <table>                        packs the table: exit 0, 3 when it is in use
+//   DbStress create <table>                      creates the table anew (the fields of the stress
+//                                                tables): exit 0, 3 when it is in use
 //   DbStress reopen <table> <stop file>          opens the table with its index and closes it
 //                                                again and again until the file exists
 //   DbStress set <table> <record> <field> <text> writes one field of a record (with the index
@@ -238,6 +241,31 @@ int Hold(const char* path, const char* stop)
     return 0;
 }
 
+// Exit 0 done, 3 refused as the table is in use, 4 another failure (its code printed).
+int Done(CLS_DbContext& ctx, bool ok, const char* what)
+{
+    if (ok)
+        return 0;
+    fprintf(stderr, "%s: error %d\n", what, ctx.Error());
+    return ctx.Error() == DB_ERR_IN_USE ? 3 : 4;
+}
+
+int Pack(const char* path)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path);
+    if (!t)
+        return Done(ctx, false, "open");
+    return Done(ctx, t->Pack() == 0, "pack");
+}
+
+int Create(const char* path)
+{
+    CLS_DbContext ctx;
+    const DbFieldInfo fields[] = {{"ID", 'N', 8, 0}, {"GEN", 'N', 8, 0}, {"TXT", 'C', 30, 0}};
+    return Done(ctx, ctx.CreateTable(path, fields, 3) != nullptr, "create");
+}
+
 int Reopen(const char* path, const char* stop)
 {
     int opened = 0;
@@ -308,6 +336,10 @@ int main(int argc, char** argv)
         return Station(argv[2], atoi(argv[3]), atoi(argv[4]), unsigned(atoi(argv[5])), argv[6], argv[7]);
     if (argc == 4 && std::string(argv[1]) == "hold")
         return Hold(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "pack")
+        return Pack(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "create")
+        return Create(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "reopen")
         return Reopen(argv[2], argv[3]);
     if (argc == 6 && std::string(argv[1]) == "set")
