@@ -1,7 +1,7 @@
 #include "drivers/dxf/DxfOutline.h"
 
 #include "drivers/dxf/DxfReader.h"
-#include "drivers/dxf/ImportDXF.h"
+#include "common/geom/SameChain.h"
 #include "common/SvHeap.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace dxfimp {
@@ -92,13 +93,13 @@ void Outline::GrowPoints(uint64_t budget)
     const uint64_t need = uint64_t(n) + budget + 1;
     if (need <= cap)
         return;
-    if (need > ImportDXF::MaxPiecePoints)
+    if (need > MaxPiecePoints)
         throw DXFEx_Boundary();
     if (keep < cap)
         return;  // a probe keeps its two points
     uint64_t want = std::max<uint64_t>(uint64_t(cap) + cap / 2, need + 3500);
-    if (want > ImportDXF::MaxPiecePoints + 1)
-        want = ImportDXF::MaxPiecePoints + 1;
+    if (want > MaxPiecePoints + 1)
+        want = MaxPiecePoints + 1;
     void* q = SvHeapRealloc(p, size_t(want) * sizeof(tagAPOINT));
     if (!q)
         throw DXFEx_Memory();
@@ -166,74 +167,137 @@ void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
     n = cap = 0;
 }
 
-uint64_t RunMemory::Word(Outline& o, uint32_t i)
+bool NextChain(const tagAPOINT* P, uint32_t n, uint32_t start, uint32_t& first, uint32_t& last)
 {
-    const tagAPOINT& p = o[i];
+    if (!P || n < 4 || start > n - 4)
+        return false;
+    uint32_t i = start;
+    bool firstRun = true;
+    for (;;) {
+        while (i <= n - 2 && !(!P[i].atr.IsPen() && P[i + 1].atr.IsPen()))
+            ++i;
+        if (i > n - 2)
+            return false;
+        if (firstRun || !Near(P[i], P[last]))
+            first = i;
+        firstRun = false;
+        uint32_t j = i;
+        while (j < n - 1 && !(P[j].atr.IsPen() && !P[j + 1].atr.IsPen()))
+            ++j;
+        i = j;
+        last = j;
+        if (j < n - 1 && P[j].atr.IsArc() && P[j + 1].atr.IsArc() && !P[j + 1].atr.IsPen() && Near(P[j], P[j + 1]))
+            last = j + 1;
+        if (last - first < 3)
+            continue;
+        if (Near(P[first], P[last]))
+            return true;
+    }
+}
+
+namespace {
+
+uint64_t PointWord(const tagAPOINT& p)
+{
     uint32_t x, y;
     std::memcpy(&x, &p.x, sizeof x);
     std::memcpy(&y, &p.y, sizeof y);
     return uint64_t(x) | uint64_t(y) << 32;
 }
 
-void RunMemory::Hashes(Outline& o, uint32_t from, uint32_t to, uint64_t& forward, uint64_t& backward)
+typedef bool (*BetterPen)(const void* context, uint16_t before, uint16_t now);
+
+// The points [a, a + count) take the pen of point `from` when `better` prefers it.
+void TakePen(tagAPOINT* P, uint32_t a, uint32_t count, uint32_t from, BetterPen better, const void* context)
 {
-    uint64_t f = 0xcbf29ce484222325ull ^ (uint64_t(to - from) * 0x9e3779b97f4a7c15ull), b = f;
-    for (uint32_t i = 0; i < to - from; ++i) {
-        f = (f ^ Word(o, from + i)) * 0x100000001b3ull;
-        f ^= f >> 29;
-        b = (b ^ Word(o, to - 1 - i)) * 0x100000001b3ull;
-        b ^= b >> 29;
+    const uint16_t pen = P[from].atr.GetTypPenAll();
+    if (better && better(context, P[a].atr.GetTypPenAll(), pen))
+        for (uint32_t q = a; q < a + count; ++q)
+            P[q].atr.SetPen(pen, P[q].atr.IsPen());
+}
+
+// The runs of [from, n) that repeat an earlier run point for point in their order: marked 1.
+void MarkRepeatedRuns(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>& mark, BetterPen better,
+                      const void* context)
+{
+    std::unordered_multimap<uint64_t, std::pair<uint32_t, uint32_t>> seen;
+    for (uint32_t i = from; i + 1 < n;) {
+        if (P[i].atr.IsPen() || !P[i + 1].atr.IsPen() || P[i].atr.IsDrill()) {
+            ++i;
+            continue;
+        }
+        uint32_t j = i + 1;
+        while (j + 1 < n && P[j + 1].atr.IsPen())
+            ++j;
+        uint64_t h = 0xcbf29ce484222325ull ^ (uint64_t(j - i) * 0x9e3779b97f4a7c15ull);
+        for (uint32_t q = i; q <= j; ++q) {
+            h = (h ^ PointWord(P[q])) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+        bool repeated = false;
+        const auto range = seen.equal_range(h);
+        for (auto it = range.first; it != range.second && !repeated; ++it) {
+            const uint32_t a = it->second.first;
+            if (it->second.second - a != j - i)
+                continue;
+            repeated = true;
+            for (uint32_t q = 0; q <= j - i && repeated; ++q)
+                repeated = PointWord(P[a + q]) == PointWord(P[i + q]);
+            if (repeated)
+                TakePen(P, a, j - i + 1, i, better, context);
+        }
+        if (repeated)
+            std::fill(mark.begin() + i, mark.begin() + j + 1, char(1));
+        else
+            seen.emplace(h, std::make_pair(i, j));
+        i = j + 1;
     }
-    forward = f;
-    backward = b;
 }
 
-// The points [mark, o.Count()) are those of r, in the same order or (backwards) the other way.
-bool RunMemory::Same(Outline& o, uint32_t mark, const Run& r, bool backwards) const
+// The closed chains of [from, n) that copy an earlier one: marked 1.
+void MarkCopiedChains(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>& mark, BetterPen better,
+                      const void* context)
 {
-    const uint32_t n = o.Count();
-    if (r.count != n - mark)
-        return false;
-    for (uint32_t i = 0; i < r.count; ++i)
-        if (Word(o, r.at + i) != Word(o, backwards ? n - 1 - i : mark + i))
-            return false;
-    return true;
-}
-
-uint32_t RunMemory::Find(Outline& o, uint32_t mark, uint64_t& forward) const
-{
-    const uint32_t n = o.Count();
-    if (n < mark + 2)
-        return kNone;
-    uint64_t backward = 0;
-    Hashes(o, mark, n, forward, backward);
-    for (bool backwards : {false, true}) {
-        const auto range = m_seen.equal_range(backwards ? backward : forward);
-        for (auto it = range.first; it != range.second; ++it)
-            if (Same(o, mark, it->second, backwards))
-                return it->second.at;
+    geom::CopyFinder copies;
+    uint32_t start = from, first = 0, last = 0;
+    while (NextChain(P, n, start, first, last)) {
+        const int earlier = copies.FindOrKeep(P, first, last);
+        if (earlier >= 0) {
+            std::fill(mark.begin() + first, mark.begin() + last + 1, char(1));
+            TakePen(P, copies.First(earlier), copies.Last(earlier) - copies.First(earlier) + 1, first, better, context);
+        }
+        start = last;
     }
-    return kNone;
 }
 
-void RunMemory::Remember(Outline& o, uint32_t mark, uint64_t forward)
+// Takes the marked points out of [from, count); how many they were.
+uint32_t TakeOut(Outline& o, uint32_t from, const std::vector<char>& mark)
 {
     const uint32_t n = o.Count();
-    if (n < mark + 2)
-        return;
-    m_seen.emplace(forward, Run{mark, n - mark});
+    uint32_t w = from;
+    for (uint32_t r = from; r < n; ++r)
+        if (!mark[r])
+            o[w++] = o[r];
+    o.Truncate(w);
+    return n - w;
 }
 
-void RunMemory::TakePen(Outline& o, uint32_t at, uint32_t mark)
-{
-    const uint16_t pen = o[mark].atr.GetTypPenAll();
-    for (uint32_t i = at; i < at + (o.Count() - mark); ++i)
-        o[i].atr.SetPen(pen, o[i].atr.IsPen());
-}
+}  // namespace
 
-bool RunMemory::Repeats(Outline& o, uint32_t mark, bool takePen)
+uint32_t DropCopies(Outline& o, uint32_t from, BetterPen better, const void* context)
 {
-    return Repeats(o, mark, [takePen](uint16_t, uint16_t) { return takePen; });
+    if (o.Count() < from + 2)
+        return 0;
+    // Lines drawn again point for point first (as the export repeats each of its polylines), so
+    // that the chains are found among what is left.
+    std::vector<char> mark(o.Count(), 0);
+    MarkRepeatedRuns(&o[0], from, o.Count(), mark, better, context);
+    uint32_t out = TakeOut(o, from, mark);
+    if (o.Count() < from + 4)
+        return out;
+    mark.assign(o.Count(), 0);
+    MarkCopiedChains(&o[0], from, o.Count(), mark, better, context);
+    return out + TakeOut(o, from, mark);
 }
 
 void AddLine(Outline& o, const TEntLine& e, int pen)

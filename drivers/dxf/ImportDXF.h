@@ -6,6 +6,7 @@
 #include "common/MK_LIST.h"
 #include "common/SvExport.h"
 #include "common/geom/TEState.h"
+#include "drivers/dxf/DxfLimits.h"
 
 #include <cstdint>
 #include <string>
@@ -16,12 +17,7 @@ class TBlock;
 class TEntity;
 namespace dxfimp {
 class Outline;
-class RunMemory;
 }
-
-// Thrown inside the extraction only; Open and GetKus turn them into TEState exceptions.
-class DXFEx_Boundary {};
-class DXFEx_Memory {};
 
 class DRIVERS_API ImportDXF {
 public:
@@ -97,7 +93,7 @@ public:
     RefusedShape GetRefusedShape() const { return m_refusedShape; }
 
     // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
-    static const uint32_t MaxPiecePoints = 4000000;
+    static const uint32_t MaxPiecePoints = dxfimp::MaxPiecePoints;
 
     // Read-only access for callers that look at the document themselves (preview, tests).
     const DXFReader* GetDocument() const { return m_doc; }
@@ -123,10 +119,10 @@ private:
     // Takes out of the piece (its boundary chosen) what lies beyond its reach, into m_far.
     void LeaveOutFar(CLS_IOKUS& piece) const;
     // The steps of GetKusAAMA.
-    void ReadAAMABoundary(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs, CLS_IOKUS& piece) const;
+    void ReadAAMABoundary(const TBlock& block, dxfimp::Outline& o, CLS_IOKUS& piece) const;
     void TakeAAMAName(CLS_IOKUS& piece, const char* text) const;
-    uint32_t CloseAAMABoundary(dxfimp::Outline& o, dxfimp::RunMemory& runs, const CLS_IOKUS& piece) const;
-    void ReadAAMAInnerLines(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs) const;
+    uint32_t CloseAAMABoundary(dxfimp::Outline& o, const CLS_IOKUS& piece) const;
+    void ReadAAMAInnerLines(const TBlock& block, dxfimp::Outline& o) const;
     void MarkAAMAPoints(const TBlock& block, dxfimp::Outline& o) const;
     void TakeAAMAStyleName(CLS_IOKUS& piece) const;
 
@@ -154,7 +150,6 @@ private:
     mutable unsigned int m_notchLines = 0;
     mutable std::string m_refusedName, m_refusedSize;
     mutable RefusedShape m_refusedShape = ShapeOpen;
-    dxfimp::RunMemory* m_runs = nullptr;  // the lines of the piece being extracted
 };
 
 // Placement of a piece; each recomputes both rectangles from the points.
