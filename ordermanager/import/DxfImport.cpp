@@ -3,6 +3,7 @@
 #include "ordermanager/import/Import.h"
 #include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
+#include "drivers/cutfile/PltcutFormat.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
 #include "runtime/Geometry.h"
@@ -1247,6 +1248,16 @@ int WriteDrawingPieces(HWND owner, const std::string& source, const std::string&
     return 1;
 }
 
+// The name of the number-th outline apart of a drawing: the file's name and the number, the
+// file's part cut so that the whole fits the cut file's piece name (the number kept: the names
+// of one drawing stay unique whatever the length of its file's name).
+std::string ApartName(const std::string& base, size_t number)
+{
+    const std::string tail = "_" + std::to_string(number);
+    const size_t room = PLT_DIR_NAME - 1;
+    return base.substr(0, room > tail.size() ? room - tail.size() : 0) + tail;
+}
+
 // A drawing without blocks whose closed outlines lie apart: each a piece of its own, named after
 // the file and its number, into the import cut file. 0 when fewer than two outlines lie apart
 // (the drawing is one piece), else as ImportAsOnePiece.
@@ -1279,7 +1290,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
     for (size_t i = 0; i < taken.pieces.size(); ++i) {
         CLS_IOKUS& piece = *taken.pieces[i];
         // One outline is the drawing's one piece, named as ever.
-        const std::string name = n == 1 ? std::string("1_dxf") : base + "_" + std::to_string(i + 1);
+        const std::string name = n == 1 ? std::string("1_dxf") : ApartName(base, i + 1);
         piece.SetName(name.c_str(), "-", "-", nameExt, nameExt, nameExt);
         const std::string why = piece.outlineBoundaryCount
                                     ? (DRV_PltCut::BoundaryShape(piece.outline, piece.outlineBoundaryCount) ==
@@ -1303,7 +1314,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
         std::snprintf(text, sizeof text,
                       LangText(12627, "%u closed outlines lie apart in the drawing: each is a piece of its own (%s)")
                           .c_str(),
-                      unsigned(n), (base + "_1 .. " + base + "_" + std::to_string(n)).c_str());
+                      unsigned(n), (ApartName(base, 1) + " .. " + ApartName(base, size_t(n))).c_str());
         notes.taken.insert(notes.taken.begin(), std::string(nameExt) + ": " + text);
     }
     if (outside > 0) {

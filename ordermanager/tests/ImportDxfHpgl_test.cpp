@@ -491,6 +491,10 @@ TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
          {"F_EIGHT_1", "F_EIGHT_2", "F_EIGHT_3", "F_EIGHT_4", "F_EIGHT_5", "F_EIGHT_6", "F_EIGHT_7", "F_EIGHT_8"},
          80, 70, {"8 closed outlines lie apart"}, {}, {}, 2},
         {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        // The file's part of the names cut to fit a piece's name, the numbers kept.
+        {"KNIFE_DRAWING_OF_THE_SPRING_COLLECTION_2024_FINAL_VERSION_02.DXF",
+         {"KNIFE_DRAWING_OF_THE_SPRING_COL_1", "KNIFE_DRAWING_OF_THE_SPRING_COL_2", "KNIFE_DRAWING_OF_THE_SPRING_COL_3"},
+         80, 70, {"3 closed outlines lie apart"}, {}, {}, 2},
         {"F_FAR_TWO.DXF", {"F_FAR_TWO_1", "F_FAR_TWO_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
         {"T_TWICE.DXF", {"FLAP"}, 0, 60, {}, {}, {}, 0, 2},
         {"T_SLIT.DXF", {"SLIT"}, 100, 60, {},

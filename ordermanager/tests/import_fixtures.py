@@ -181,6 +181,9 @@ def make_drawing_table(out):
     flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
     flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
     flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # Three outlines in a drawing whose name is longer than a piece's name.
+    flat("KNIFE_DRAWING_OF_THE_SPRING_COLLECTION_2024_FINAL_VERSION_02.DXF",
+         [(0, 0, 80, 70), (200, 0, 80, 70), (400, 0, 80, 70)])
     # One outline with a point 1,200 m away and a line 600 m away; two apart with a line
     # beside both.
     doc = ezdxf.new("R2000")
