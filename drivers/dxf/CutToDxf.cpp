@@ -635,6 +635,10 @@ public:
             const CutItem& it = m_items[i];
             const Pt p{it.x, it.y};
             if (it.kind == CutItem::Axis) {
+                // A text stands outside any polyline: one open here is ended, and the run goes on
+                // in a new one from where the pen is.
+                m_resume = m_open;
+                CUT_W(EndOutline());
                 CUT_W(m_st.Text(DXFL_PIECE, "ORIGIN", p));
                 continue;
             }
@@ -775,11 +779,12 @@ private:
     {
         const CutItem& it = m_items[i];
         if (!it.pen) {
-            m_afterRun = m_open;
+            m_afterRun = m_open || m_resume;
+            m_resume = false;
             m_runEnd = m_last;
             CUT_W(EndOutline());
         } else if (p.x == m_last.x && p.y == m_last.y) {
-            if (!m_open && DxfLonePoint(ItemWalk{m_items}, i, p.x, p.y, m_afterRun, m_runEnd.x, m_runEnd.y)) {
+            if (!m_open && !m_resume && DxfLonePoint(ItemWalk{m_items}, i, p.x, p.y, m_afterRun, m_runEnd.x, m_runEnd.y)) {
                 CUT_W(DxfWritePoint(m_layer, p.x, p.y, m_fp));
                 m_afterRun = false;
             }
@@ -788,6 +793,7 @@ private:
                 CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
                 CUT_W(DxfWriteVertex(m_layer, m_last.x, m_last.y, m_fp));
                 m_open = true;
+                m_resume = false;
             }
             CUT_W(DxfWriteVertex(m_layer, p.x, p.y, m_fp));
             m_afterRun = false;
@@ -805,6 +811,8 @@ private:
     bool m_open = false;
     // The pen-up move just before closed a polyline that ended at m_runEnd.
     bool m_afterRun = false;
+    // A text ended the polyline of a run that goes on.
+    bool m_resume = false;
     Pt m_runEnd{0.0f, 0.0f};
     char m_palletName[32];
     const char* m_layer;
