@@ -112,6 +112,9 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             TakeBlockText(*k, *e);
     }
     ChooseBoundary(*k);
+    // The inner contours drawn as separate lines are cut in one stroke each.
+    uint32_t joins = 0;
+    k->outlineCount = ChainRuns(k->outline, k->outlineBoundaryCount, k->outlineCount, joins);
     LeaveOutFar(*k);
     m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -298,6 +299,151 @@ uint32_t DropCopies(Outline& o, uint32_t from, BetterPen better, const void* con
     mark.assign(o.Count(), 0);
     MarkCopiedChains(&o[0], from, o.Count(), mark, better, context);
     return out + TakeOut(o, from, mark);
+}
+
+namespace {
+
+// A run of ChainRuns: its points [at, end], and the pen-up points after it that stand on its last
+// point (the end of an arc), [end + 1, tail).
+struct Run {
+    uint32_t at, end, tail;
+    bool chainable;
+};
+
+std::vector<Run> RunsOf(const tagAPOINT* P, uint32_t from, uint32_t n)
+{
+    std::vector<Run> runs;
+    for (uint32_t i = from; i < n;) {
+        uint32_t j = i;
+        while (j + 1 < n && P[j + 1].atr.IsPen())
+            ++j;
+        uint32_t t = j + 1;
+        while (j > i && t < n && !P[t].atr.IsPen() && (t + 1 >= n || !P[t + 1].atr.IsPen()) && Near(P[t], P[j]))
+            ++t;
+        runs.push_back(Run{i, j, t, j > i && !P[i].atr.IsPen() && !P[i].atr.IsDrill()});
+        i = t;
+    }
+    return runs;
+}
+
+// The ends of the chainable runs in cells of twice the tolerance: who starts or ends near a point.
+class EndIndex {
+public:
+    EndIndex(const tagAPOINT* P, const std::vector<Run>& runs) : m_p(P)
+    {
+        for (uint32_t r = 0; r < runs.size(); ++r)
+            if (runs[r].chainable) {
+                m_cells.emplace(Key(P[runs[r].at]), End{r, false});
+                m_cells.emplace(Key(P[runs[r].end]), End{r, true});
+            }
+    }
+    // The earliest unused run of the pen with an end near q (and whether it is its last point).
+    bool Find(const tagAPOINT& q, uint16_t pen, const std::vector<Run>& runs, const std::vector<char>& used,
+              uint32_t& run, bool& atEnd) const
+    {
+        bool found = false;
+        const int64_t cx = Cell(q.x), cy = Cell(q.y);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                const auto range = m_cells.equal_range((cx + dx) * 0x100000001LL + (cy + dy));
+                for (auto it = range.first; it != range.second; ++it) {
+                    const Run& r = runs[it->second.run];
+                    const tagAPOINT& e = m_p[it->second.last ? r.end : r.at];
+                    if (used[it->second.run] || m_p[r.at].atr.GetTypPenAll() != pen || !Near(e, q))
+                        continue;
+                    if (!found || it->second.run < run || (it->second.run == run && !it->second.last)) {
+                        found = true;
+                        run = it->second.run;
+                        atEnd = it->second.last;
+                    }
+                }
+            }
+        return found;
+    }
+
+private:
+    struct End {
+        uint32_t run;
+        bool last;
+    };
+    static int64_t Cell(double v) { return int64_t(std::floor(v / (2 * Tolerance))); }
+    static int64_t Key(const tagAPOINT& p) { return Cell(p.x) * 0x100000001LL + Cell(p.y); }
+    const tagAPOINT* m_p;
+    std::unordered_multimap<int64_t, End> m_cells;
+};
+
+// The points of a chain of runs (each run and whether it is walked backwards) into out: the first
+// point up, every other down; a joint drawn twice once.
+void EmitChain(const tagAPOINT* P, const std::vector<Run>& runs, const std::vector<std::pair<uint32_t, bool>>& chain,
+               std::vector<tagAPOINT>& out)
+{
+    const bool alone = chain.size() == 1;
+    for (size_t c = 0; c < chain.size(); ++c) {
+        const Run& r = runs[chain[c].first];
+        const uint32_t count = r.end - r.at + 1;
+        for (uint32_t k = 0; k < count; ++k) {
+            tagAPOINT q = P[chain[c].second ? r.end - k : r.at + k];
+            const bool first = c == 0 && k == 0;
+            if (!first && k == 0 && q.x == out.back().x && q.y == out.back().y)
+                continue;
+            q.atr.SetPen(q.atr.GetTypPenAll(), first ? 0 : 1);
+            out.push_back(q);
+        }
+        if (alone || (c + 1 == chain.size() && !chain[c].second))
+            out.insert(out.end(), P + r.end + 1, P + r.tail);
+    }
+}
+
+}  // namespace
+
+uint32_t ChainRuns(tagAPOINT* P, uint32_t from, uint32_t n, uint32_t& joins_)
+{
+    joins_ = 0;
+    if (!P || n < from + 4)
+        return n;
+    const std::vector<Run> runs = RunsOf(P, from, n);
+    const EndIndex ends(P, runs);
+    std::vector<char> used(runs.size(), 0);
+    std::vector<tagAPOINT> out;
+    out.reserve(n - from);
+    uint32_t joins = 0;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
+        if (used[r])
+            continue;
+        used[r] = 1;
+        std::deque<std::pair<uint32_t, bool>> chain{{r, false}};
+        if (runs[r].chainable) {
+            const uint16_t pen = P[runs[r].at].atr.GetTypPenAll();
+            // On from its last point, then back from its first.
+            const auto start = [&]() -> const tagAPOINT& {
+                const Run& e = runs[chain.front().first];
+                return P[chain.front().second ? e.end : e.at];
+            };
+            const auto end = [&]() -> const tagAPOINT& {
+                const Run& e = runs[chain.back().first];
+                return P[chain.back().second ? e.at : e.end];
+            };
+            for (bool back : {false, true})
+                for (;;) {
+                    if (Near(start(), end()) && (chain.size() > 1 || runs[r].end - runs[r].at >= 2))
+                        break;  // closed
+                    uint32_t next = 0;
+                    bool atEnd = false;
+                    if (!ends.Find(back ? start() : end(), pen, runs, used, next, atEnd))
+                        break;
+                    used[next] = 1;
+                    ++joins;
+                    if (back)
+                        chain.push_front({next, !atEnd});
+                    else
+                        chain.push_back({next, atEnd});
+                }
+        }
+        EmitChain(P, runs, std::vector<std::pair<uint32_t, bool>>(chain.begin(), chain.end()), out);
+    }
+    std::copy(out.begin(), out.end(), P + from);
+    joins_ = joins;
+    return from + uint32_t(out.size());
 }
 
 void AddLine(Outline& o, const TEntLine& e, int pen)

@@ -159,6 +159,19 @@ bool NextChain(const tagAPOINT* P, uint32_t n, uint32_t start, uint32_t& first, 
 uint32_t DropCopies(Outline& o, uint32_t from, bool (*better)(const void* context, uint16_t, uint16_t) = nullptr,
                     const void* context = nullptr);
 
+// Runs of the points [from, n) whose ends meet (within Tolerance), in whatever order and direction
+// the drawing has them, joined into one run of their pen: a contour drawn as separate lines is cut
+// without lifting the knife. A run already followed by its continuation stays first; drills and
+// runs of other pens are left where they are. A joint drawn twice is kept once, so the points may
+// be fewer: returns where they now end; joins: how many runs were joined to others.
+uint32_t ChainRuns(tagAPOINT* P, uint32_t from, uint32_t n, uint32_t& joins);
+inline void ChainRuns(Outline& o, uint32_t from)
+{
+    uint32_t joins = 0;
+    if (o.Count())
+        o.Truncate(ChainRuns(&o[0], from, o.Count(), joins));
+}
+
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
 // points are dropped and the document reports it once. true when the entity was kept.
 bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type);

@@ -475,6 +475,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
     const uint32_t B = CloseAAMABoundary(o, *h.k);
     ReadAAMAInnerLines(blk, o);
     DropCopies(o, 0);
+    ChainRuns(o, B);
     MarkAAMAPoints(blk, o);
     TakeAAMAStyleName(*h.k);
     m_origin[0] = o.OriginX();

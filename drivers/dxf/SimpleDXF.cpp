@@ -297,6 +297,7 @@ CLS_IOKUS* OnePiece(const DXFReader& doc, const std::vector<char>& take, float s
         if (!own.empty())
             boundary = finder.MoveBoundary(&lent.k, own[best].first, own[best].last);
     }
+    ChainRuns(one, boundary);
     origin[0] = one.OriginX();
     origin[1] = one.OriginY();
     one.GiveTo(piece.get(), boundary);

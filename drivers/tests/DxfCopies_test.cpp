@@ -324,3 +324,206 @@ TEST(DxfCopies, AnOutlineDrawnTwiceIsOnePiece)
     }
     std::printf("copy table: %d of %d rows failed\n", failed, rows);
 }
+
+namespace {
+
+// A flat drawing's pieces as the reading apart gives them: the area of each one's boundary and
+// of the closed chains inside it (its holes), in mm², largest piece first.
+struct FlatPiece {
+    double area;
+    std::vector<double> holes;
+};
+
+std::vector<FlatPiece> PiecesApart(const std::string& file, int& apart)
+{
+    struct Sink {
+        static void Take(void* self, CLS_IOKUS* p, const double*) { static_cast<Sink*>(self)->n.emplace_back(p); }
+        std::vector<std::unique_ptr<CLS_IOKUS>> n;
+    } sink;
+    unsigned out = 0;
+    apart = ReadSimpleDXFApart(file.c_str(), float(kMm), 0, &Sink::Take, &sink, &out);
+    std::vector<FlatPiece> pieces;
+    for (auto& k : sink.n) {
+        FlatPiece p;
+        p.area = geom::Area(k->outline, k->outlineBoundaryCount) / (kMm * kMm);
+        std::vector<Shape> chains = ClosedChains(*k);
+        for (size_t c = 1; c < chains.size(); ++c)
+            p.holes.push_back(std::round(chains[c].area / (kMm * kMm)));
+        p.area = std::round(p.area);
+        pieces.push_back(p);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const FlatPiece& a, const FlatPiece& b) { return a.area > b.area; });
+    return pieces;
+}
+
+Ring Square(double x, double y, double w) { return {{x, y}, {x + w, y}, {x + w, y + w}, {x, y + w}}; }
+
+}  // namespace
+
+// What only looks like a copy stays as drawn, and closed outlines nest by depth: a piece, its
+// holes, a piece of its own in a hole, and so on.
+TEST(DxfCopies, WhatIsNoCopyStaysAndOutlinesNestByDepth)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Dxf&)> body;
+        int apart;                      // ReadSimpleDXFApart's count: 0 the drawing is one piece
+        std::vector<FlatPiece> pieces;  // when apart
+    } cases[] = {
+        {"two pieces touching along an edge",
+         [](Dxf& d) { ClosedPolyline(d, "1", Square(0, 0, 50)), ClosedPolyline(d, "1", Square(50, 0, 50)); }, 2,
+         {{2500, {}}, {2500, {}}}},
+        {"a letter with its counter and one without",
+         [](Dxf& d) {
+             ClosedLWPolyline(d, "1", Square(0, 0, 60)), ClosedLWPolyline(d, "1", Square(20, 20, 20));
+             Lines(d, "1", Square(100, 0, 60));
+         },
+         2, {{3600, {400}}, {3600, {}}}},
+        {"a ring with a piece in its hole",
+         [](Dxf& d) {
+             ClosedPolyline(d, "1", Square(0, 0, 100)), ClosedPolyline(d, "1", Square(20, 20, 60));
+             ClosedPolyline(d, "1", Square(40, 40, 20));
+         },
+         2, {{10000, {3600}}, {400, {}}}},
+        {"three levels: a ring, a ring in its hole, a piece in that one's",
+         [](Dxf& d) {
+             Lines(d, "1", Square(0, 0, 100)), Lines(d, "1", Square(10, 10, 80));
+             Lines(d, "1", Square(20, 20, 60)), Lines(d, "1", Square(30, 30, 40));
+             ClosedPolyline(d, "1", Square(45, 45, 10));
+         },
+         3, {{10000, {6400}}, {3600, {1600}}, {100, {}}}},
+        {"the ring's outline again, shifted 0.001 mm, with a piece in the hole",
+         [](Dxf& d) {
+             ClosedPolyline(d, "1", Square(0, 0, 100)), ClosedPolyline(d, "1", Square(20, 20, 60));
+             ClosedPolyline(d, "84", Shifted(Square(0, 0, 100), 0.001));
+             ClosedPolyline(d, "1", Square(40, 40, 20));
+         },
+         2, {{10000, {3600}}, {400, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int apart = -1;
+        const std::vector<FlatPiece> got = PiecesApart(Flat("nested.dxf", c.body), apart);
+        EXPECT_EQ(c.apart, apart);
+        if (got.size() != c.pieces.size()) {
+            ADD_FAILURE() << got.size() << " pieces";
+            continue;
+        }
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(c.pieces[i].area, got[i].area) << "piece " << i;
+            EXPECT_EQ(c.pieces[i].holes, got[i].holes) << "piece " << i;
+        }
+    }
+}
+
+// A fold line along the outline's edge, drawn there and back, is the piece's own line in both
+// modes, and the import still tells that it lies on the outline.
+TEST(DxfCopies, AFoldLineAlongAnEdgeIsKept)
+{
+    const Fixture f = FoldPiece();
+    const Form once{"once", nullptr};
+    for (bool aama : {false, true}) {
+        SCOPED_TRACE(aama ? "AAMA" : "generic");
+        ImportDXF imp;
+        imp.SetUnit(kMm);
+        if (aama)
+            imp.SetFormatType(1);
+        const std::string file = InBlock("fold.dxf", [&](Dxf& d) {
+            Draw(d, f, once);
+            d.Line("6", 0, 100, 0, 0);  // the fold drawn again the other way: no copy either
+        });
+        imp.Open(file.c_str());
+        std::unique_ptr<CLS_IOKUS> k(imp.GetKus(0, 0, 0));
+        ASSERT_TRUE(k);
+        EXPECT_TRUE(imp.GetFoldOnOutline());
+        // The fold's two lines beyond the boundary, both on the left edge.
+        int onEdge = 0;
+        for (uint32_t i = k->outlineBoundaryCount; i + 1 < k->outlineCount; ++i)
+            if (k->outline[i + 1].atr.IsPen() && k->outline[i].x == 0 && k->outline[i + 1].x == 0 &&
+                std::fabs(k->outline[i].y - k->outline[i + 1].y) > 99 * kMm)
+                ++onEdge;
+        EXPECT_EQ(2, onEdge);
+    }
+}
+
+namespace {
+
+// Pen-down runs of points [from, n): how many, and how many of them end where they began.
+void Runs(const CLS_IOKUS& k, uint32_t from, int& runs, int& closed)
+{
+    runs = closed = 0;
+    for (uint32_t i = from; i + 1 < k.outlineCount;) {
+        if (k.outline[i].atr.IsPen() || !k.outline[i + 1].atr.IsPen()) {
+            ++i;
+            continue;
+        }
+        uint32_t j = i + 1;
+        while (j + 1 < k.outlineCount && k.outline[j + 1].atr.IsPen())
+            ++j;
+        ++runs;
+        closed += std::hypot(k.outline[j].x - k.outline[i].x, k.outline[j].y - k.outline[i].y) < 1 ? 1 : 0;
+        i = j + 1;
+    }
+}
+
+Ring Polygon(double cx, double cy, double r, int n)
+{
+    Ring out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({cx + r * std::cos(6.283185307179586 * i / n), cy + r * std::sin(6.283185307179586 * i / n)});
+    return out;
+}
+
+}  // namespace
+
+// A knife drawing of LINEs: every hole cut in one stroke (one plunge), whatever the order and the
+// direction of its segments, in a flat drawing of pieces apart and in a block.
+TEST(DxfCopies, AContourOfLinesIsOneRunInAnyOrderAndDirection)
+{
+    const auto body = [](Dxf& d) {
+        Lines(d, "1", Square(0, 0, 100));
+        Lines(d, "1", Polygon(25, 25, 5, 60));                       // in order
+        Lines(d, "1", Reversed(Polygon(75, 25, 5, 60)));             // the other way
+        Ring h = Polygon(50, 70, 8, 40);                             // shuffled, some reversed
+        std::vector<std::array<double, 4>> segs;
+        for (size_t i = 0; i < h.size(); ++i) {
+            const Pt a = h[i], b = h[(i + 1) % h.size()];
+            if (i % 3 == 0)
+                segs.push_back({{b.x, b.y, a.x, a.y}});
+            else
+                segs.push_back({{a.x, a.y, b.x, b.y}});
+        }
+        for (size_t i = 0; i < segs.size(); ++i) {
+            const auto& s = segs[(i * 17) % segs.size()];
+            d.Line("1", s[0], s[1], s[2], s[3]);
+        }
+    };
+    {
+        // Beside a second piece, so that the drawing is read as pieces apart.
+        SCOPED_TRACE("flat");
+        struct Sink {
+            static void Take(void* self, CLS_IOKUS* p, const double*) { static_cast<Sink*>(self)->n.emplace_back(p); }
+            std::vector<std::unique_ptr<CLS_IOKUS>> n;
+        } sink;
+        const std::string file = Flat("knife.dxf", [&](Dxf& d) {
+            body(d);
+            Lines(d, "1", Square(200, 0, 50));
+        });
+        unsigned out = 0;
+        ASSERT_EQ(2, ReadSimpleDXFApart(file.c_str(), float(kMm), 0, &Sink::Take, &sink, &out));
+        int runs = 0, closed = 0;
+        Runs(*sink.n[0], sink.n[0]->outlineBoundaryCount, runs, closed);
+        EXPECT_EQ(3, runs);
+        EXPECT_EQ(3, closed);
+    }
+    {
+        SCOPED_TRACE("block");
+        Read r = ReadBlock(InBlock("knife.dxf", body), false);
+        ASSERT_EQ("", r.refused);
+        int runs = 0, closed = 0;
+        Runs(*r.piece, r.piece->outlineBoundaryCount, runs, closed);
+        EXPECT_EQ(3, runs);
+        EXPECT_EQ(3, closed);
+        EXPECT_NEAR(100 * kMm, r.piece->boundaryBox.right - r.piece->boundaryBox.left, 0.01 * kMm);
+    }
+}
