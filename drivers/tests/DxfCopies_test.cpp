@@ -281,6 +281,9 @@ Read ReadBlock(const std::string& file, bool aama)
     return r;
 }
 
+// What the running test has recorded so far (its failures), to count the rows that failed.
+int Failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
 }  // namespace
 
 // Every outline of the fixtures, drawn once or with a copy in each form, is one piece with the
@@ -295,7 +298,7 @@ TEST(DxfCopies, AnOutlineDrawnTwiceIsOnePiece)
             for (int where = 0; where < 3; ++where) {
                 const char* how[] = {"flat", "block, generic", "block, AAMA"};
                 SCOPED_TRACE(std::string(f.what) + " / " + form.what + " / " + how[where]);
-                const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+                const int before = Failures();
                 ++rows;
                 if (where == 0) {
                     Read r = ReadFlat(Flat("copies.dxf", body));
@@ -317,7 +320,7 @@ TEST(DxfCopies, AnOutlineDrawnTwiceIsOnePiece)
                         boundary.outline = nullptr;
                     }
                 }
-                if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > before)
+                if (Failures() > before)
                     ++failed;
             }
         }
