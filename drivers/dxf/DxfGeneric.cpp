@@ -113,8 +113,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
     }
     ChooseBoundary(*k);
     // The inner contours drawn as separate lines are cut in one stroke each.
-    uint32_t joins = 0;
-    k->outlineCount = ChainRuns(k->outline, k->outlineBoundaryCount, k->outlineCount, joins);
+    JoinRuns(k.get(), k->outlineBoundaryCount);
     LeaveOutFar(*k);
     m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);
@@ -409,6 +408,14 @@ unsigned int ImportDXF::MoveBoundary(CLS_IOKUS* piece, unsigned int first, unsig
     std::memmove(static_cast<void*>(P), P + first, (last - first + 1) * sizeof(tagAPOINT));
     std::memcpy(static_cast<void*>(P + (last - first + 1)), tmp.get(), first * sizeof(tagAPOINT));
     return last - first + 1;
+}
+
+uint32_t JoinRuns(CLS_IOKUS* piece, uint32_t from)
+{
+    uint32_t joins = 0;
+    if (piece && piece->outline)
+        piece->outlineCount = ChainRuns(piece->outline, from, piece->outlineCount, joins);
+    return joins;
 }
 
 void ScaleKus(CLS_IOKUS* piece, float sx, float sy)

@@ -158,6 +158,11 @@ DRIVERS_API void CenterKus(CLS_IOKUS* piece);
 DRIVERS_API void MoveKus(CLS_IOKUS* piece, tagAPOINT offset);
 DRIVERS_API void RotateKus(CLS_IOKUS* piece, float degrees);
 
+// The runs of the piece's points from `from` on whose ends meet, in any order and direction,
+// joined into one run each (a contour drawn as separate lines is cut in one stroke); the
+// piece's count follows. The number of joins.
+DRIVERS_API uint32_t JoinRuns(CLS_IOKUS* piece, uint32_t from);
+
 // Every drawing entity of the ENTITIES section as one outline without boundary. 1 when the
 // outline holds a point, else 0. chord is the chord length of full circles (<= 0 or >= 100000:
 // one millimetre at the usual unit factors).

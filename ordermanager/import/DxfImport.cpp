@@ -954,6 +954,17 @@ bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
     return true;
 }
 
+// A piece of more points than the reading of a cut file takes would be cut short there and lose
+// its outline: it is left out here, told with its count. true when it is.
+bool TooManyPoints(const CLS_IOKUS& piece, imp::LeftOut& left)
+{
+    if (!piece.outline || piece.outlineCount < DRV_PltCut::kMaxPoints)
+        return false;
+    left.Add(Label(piece), LangFormat(12639, "%u points, where a cut file reads a piece of fewer than %u",
+                                      unsigned(piece.outlineCount), unsigned(DRV_PltCut::kMaxPoints)));
+    return true;
+}
+
 // Two blocks of one name (and size and width) are two pieces: the second is
 // named apart, or the order would take only the first.
 void NameApart(CLS_IOKUS& piece, std::set<std::string>& namesWritten)
@@ -1302,6 +1313,8 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
             notes.left.Add(name, why);
             continue;
         }
+        if (TooManyPoints(piece, notes.left))
+            continue;
         if (OutOfReach(piece, taken.origins[i].data(), notes.left)) {
             ++notes.tooLarge;
             continue;
@@ -1360,11 +1373,17 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
             return kFailureTold;
         return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
     }
+    // A contour drawn as separate lines is cut in one stroke, and its joints are not drawn twice.
+    JoinRuns(&piece, 0);
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
     piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
     // Measured and moved as a block's piece is: where the drawing has it, else around its own
     // centre, else refused with its span.
+    if (TooManyPoints(piece, notes.left)) {
+        TellLeftOut(owner, source, notes);
+        return kFailureTold;
+    }
     if (OutOfReach(piece, origin, notes.left)) {
         ++notes.tooLarge;
         TellLeftOut(owner, source, notes);
@@ -1412,6 +1431,11 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     const bool openLines = aama ? dxf.GetOpenOutlineLines() > 0 : OpenLinesOnBoundaryPen(*piece) > 0;
     if (!aama)
         FilterKus(*piece, o);
+    if (TooManyPoints(*piece, notes.left)) {
+        ++t.refused;
+        ++t.notDetected;
+        return;
+    }
     if (OutOfReach(*piece, origin, notes.left)) {
         ++notes.tooLarge;
         ++t.refused;

@@ -491,6 +491,10 @@ TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
          {"F_EIGHT_1", "F_EIGHT_2", "F_EIGHT_3", "F_EIGHT_4", "F_EIGHT_5", "F_EIGHT_6", "F_EIGHT_7", "F_EIGHT_8"},
          80, 70, {"8 closed outlines lie apart"}, {}, {}, 2},
         {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        // Stitch holes of LINEs, each one run; an outline of more points than a cut file reads.
+        {"F_BELT.DXF", {"1_dxf"}, 1000, 40, {}, {}, {}, 20000},
+        {"F_MANYPOINTS.DXF", {}, 0, 0, {"1_dxf", "41003 points, where a cut file reads a piece of fewer than 40960"},
+         {}, {}, 0},
         // The file's part of the names cut to fit a piece's name, the numbers kept.
         {"KNIFE_DRAWING_OF_THE_SPRING_COLLECTION_2024_FINAL_VERSION_02.DXF",
          {"KNIFE_DRAWING_OF_THE_SPRING_COL_1", "KNIFE_DRAWING_OF_THE_SPRING_COL_2", "KNIFE_DRAWING_OF_THE_SPRING_COL_3"},

@@ -181,6 +181,20 @@ def make_drawing_table(out):
     flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
     flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
     flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # A belt of LINEs with 342 stitch holes of 60 LINEs each (more points than a cut file reads a
+    # piece with, but for the joints drawn twice), and an outline of 41,000 points.
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    as_lines(msp, ring(0, 0, 1000, 40))
+    for k in range(342):
+        cx, cy = 6 + (k % 171) * 5.8, 12 if k < 171 else 28
+        hole = [(cx + 1.5 * math.cos(2 * math.pi * i / 60), cy + 1.5 * math.sin(2 * math.pi * i / 60)) for i in range(60)]
+        as_lines(msp, hole)
+    doc.saveas(os.path.join(out, "F_BELT.DXF"))
+    doc = ezdxf.new("R2000")
+    wave = [(i * 0.002, 3 * math.sin(i / 50.0)) for i in range(41000)]
+    doc.modelspace().add_lwpolyline(wave + [(82, 70), (0, 70)], close=True)
+    doc.saveas(os.path.join(out, "F_MANYPOINTS.DXF"))
     # Three outlines in a drawing whose name is longer than a piece's name.
     flat("KNIFE_DRAWING_OF_THE_SPRING_COLLECTION_2024_FINAL_VERSION_02.DXF",
          [(0, 0, 80, 70), (200, 0, 80, 70), (400, 0, 80, 70)])
