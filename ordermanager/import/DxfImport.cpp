@@ -954,6 +954,35 @@ bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
     return true;
 }
 
+// The closed inner lines that enclose more than the piece's boundary, taken out: the reading of
+// the cut file takes the largest closed line of a piece for its outline, so such a line would
+// take the outline's place (the inner line of a pattern drawn larger than its piece). How many.
+unsigned LeaveOutLargerContours(ImportDXF& dxf, CLS_IOKUS& piece)
+{
+    const uint32_t n = piece.outline ? piece.outlineCount : 0, b = std::min(piece.outlineBoundaryCount, n);
+    if (b < 4 || n < b + 4)
+        return 0;
+    const double outline = std::fabs(Surface(piece.outline, int(b)));
+    std::vector<char> out(n, 0);
+    unsigned count = 0;
+    unsigned start = b, first = 0, last = 0;
+    while (dxf.FindBoundary(&piece, start, first, last)) {
+        start = last;
+        if (first >= b && std::fabs(Surface(piece.outline + first, int(last - first + 1))) > outline) {
+            std::fill(out.begin() + first, out.begin() + last + 1, char(1));
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    std::vector<tagAPOINT> kept;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!out[i])
+            kept.push_back(piece.outline[i]);
+    piece.SetPoints(kept.data(), int(kept.size()), int(b));
+    return count;
+}
+
 // A piece of more points than the reading of a cut file takes would be cut short there and lose
 // its outline: it is left out here, told with its count. true when it is.
 bool TooManyPoints(const CLS_IOKUS& piece, imp::LeftOut& left)
@@ -1445,6 +1474,10 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     JoinBoundaryRuns(*piece);
     NameApart(*piece, namesWritten);
     const std::string name = Label(*piece);
+    // AAMA mode draws inner lines with the outline's pen family, so the reading back would take such
+    // a line for the outline; Normal mode's pens keep them apart.
+    if (aama && LeaveOutLargerContours(dxf, *piece) > 0)
+        notes.taken.push_back(name + ": " + LangText(12640, "a closed inner line larger than the outline: left out"));
     if (dxf.GetFarLeft().Any())
         notes.taken.push_back(name + ": " + FarText(dxf.GetFarLeft()));
     if (aama && dxf.GetNotchLines() > 0)

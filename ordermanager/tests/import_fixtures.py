@@ -249,6 +249,17 @@ def make_drawing_table(out):
         b.add_point((w, 60), dxfattribs={"layer": "2"})
     save(doc, "T_TWICE.DXF")
 
+    # A triangle as a closed polyline of three points, and a 70 x 80 mm piece whose closed inner
+    # contour on layer 8 is larger than its outline.
+    doc = new()
+    piece(doc, "TRI").add_polyline2d([(0, 0), (60, 0), (30, 40)], close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_TRIANGLE.DXF")
+    doc = new()
+    b = piece(doc, "SMALL")
+    b.add_polyline2d(ring(0, 0, 70, 80), close=True, dxfattribs={"layer": "1"})
+    b.add_polyline2d(ring(-50, -50, 170, 180), close=True, dxfattribs={"layer": "8"})
+    save(doc, "T_LARGER8.DXF")
+
     # A 100 x 60 mm outline with two lines: a slit from the edge and a free line inside, on the
     # outline's layer; notches drawn as short lines on layer 4.
     for name, block, layer, lines in (("T_SLIT.DXF", "SLIT", "1", (((50, 0), (50, 20)), ((20, 40), (80, 40)))),
