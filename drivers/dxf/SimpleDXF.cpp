@@ -187,13 +187,35 @@ struct Lent {
 // belongs to. Returns the pieces' chains.
 std::vector<size_t> OutlinesApart(const tagAPOINT* P, std::vector<Chain>& chains)
 {
-    for (size_t c = 0; c < chains.size(); ++c)
-        for (size_t d = 0; d < chains.size(); ++d)
+    // Only a chain whose box holds the middle of c's box can hold c: the chains are kept in the
+    // cells of a grid their boxes cover, and each is asked of the chains of its middle's cell.
+    FRECT all = chains.empty() ? FRECT() : chains[0].box;
+    for (const Chain& c : chains) {
+        all.left = std::min(all.left, c.box.left);
+        all.right = std::max(all.right, c.box.right);
+        all.bottom = std::min(all.bottom, c.box.bottom);
+        all.top = std::max(all.top, c.box.top);
+    }
+    const int side = 256;
+    const double w = std::max(double(all.right) - all.left, 1e-3) / side;
+    const double h = std::max(double(all.top) - all.bottom, 1e-3) / side;
+    const auto col = [&](double x) { return std::max(0, std::min(side - 1, int((x - all.left) / w))); };
+    const auto row = [&](double y) { return std::max(0, std::min(side - 1, int((y - all.bottom) / h))); };
+    std::vector<std::vector<uint32_t>> cells(size_t(side) * side);
+    for (uint32_t d = 0; d < chains.size(); ++d)
+        for (int r = row(chains[d].box.bottom); r <= row(chains[d].box.top); ++r)
+            for (int q = col(chains[d].box.left); q <= col(chains[d].box.right); ++q)
+                cells[size_t(r) * side + size_t(q)].push_back(d);
+    for (size_t c = 0; c < chains.size(); ++c) {
+        const FRECT& b = chains[c].box;
+        const double mx = (double(b.left) + b.right) / 2, my = (double(b.bottom) + b.top) / 2;
+        for (const uint32_t d : cells[size_t(row(my)) * side + size_t(col(mx))])
             if (d != c && Within(P, chains[c], chains[d])) {
                 ++chains[c].depth;
                 if (chains[c].parent < 0 || chains[d].area < chains[size_t(chains[c].parent)].area)
                     chains[c].parent = int(d);
             }
+    }
     std::vector<size_t> apart;
     for (size_t c = 0; c < chains.size(); ++c)
         if (chains[c].depth % 2 == 0) {
@@ -230,13 +252,18 @@ unsigned MarkFar(const tagAPOINT* P, const Chain& outline, const std::vector<Spa
 // the smallest chain that holds its first point; -1 outside all of them.
 int GroupOf(const tagAPOINT* P, const Span& s, const std::vector<Chain>& chains)
 {
-    for (const Chain& c : chains)
-        if (s.from >= c.first && s.from <= c.last)
-            return c.group;
+    // The chains lie one after another in the outline, in their order: the one that holds the
+    // entity's first point, if any, is the last that begins at or before it.
+    const auto after = std::upper_bound(chains.begin(), chains.end(), s.from,
+                                        [](uint32_t at, const Chain& c) { return at < c.first; });
+    if (after != chains.begin() && s.from <= (after - 1)->last)
+        return (after - 1)->group;
     int group = -1;
     double smallest = 0;
+    const tagAPOINT& q = P[s.from];
     for (const Chain& c : chains)
-        if ((smallest == 0 || c.area < smallest) && Inside(P[s.from], P, c)) {
+        if ((smallest == 0 || c.area < smallest) && q.x >= c.box.left && q.x <= c.box.right && q.y >= c.box.bottom &&
+            q.y <= c.box.top && Inside(q, P, c)) {
             smallest = c.area;
             group = c.group;
         }
