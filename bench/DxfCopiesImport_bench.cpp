@@ -82,13 +82,7 @@ std::string Drawing(const char* name, int copies, bool lines)
         Purse(s, 250.0 * c, lines);
     Pair(s, 0, "ENDSEC");
     Pair(s, 0, "EOF");
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    const std::string path = std::string(dir) + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fclose(f);
-    return path;
+    return svbench::SaveTemp(name, s);
 }
 
 int g_pieces = 0;

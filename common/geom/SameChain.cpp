@@ -115,16 +115,23 @@ int CopyFinder::FindOrKeep(const tagAPOINT* p, uint32_t first, uint32_t last)
     const size_t n = size_t(last - first) + 1;
     Box box;
     box.Take(p + first, n);
-    const double area = Area(p + first, n);
+    // The areas are summed only for chains of about the same box: most chains have none.
+    double area = -1;
     const double cell = 8 * m_tol;
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             const auto range = m_buckets.equal_range(Key(box.left + dx * cell, box.bottom + dy * cell));
             for (auto it = range.first; it != range.second; ++it) {
-                const Kept& k = m_chains[size_t(it->second)];
+                Kept& k = m_chains[size_t(it->second)];
                 Box kb;
                 kb.left = k.left, kb.bottom = k.bottom, kb.right = k.right, kb.top = k.top;
-                if (!kb.Near(box, m_tol) || std::fabs(k.area - area) > 0.05 * std::max(k.area, area))
+                if (!kb.Near(box, m_tol))
+                    continue;
+                if (area < 0)
+                    area = Area(p + first, n);
+                if (k.area < 0)
+                    k.area = Area(p + k.first, size_t(k.last - k.first) + 1);
+                if (std::fabs(k.area - area) > 0.05 * std::max(k.area, area))
                     continue;
                 if (SameChain(p + first, n, p + k.first, size_t(k.last - k.first) + 1, m_tol))
                     return it->second;

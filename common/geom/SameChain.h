@@ -40,7 +40,7 @@ public:
 private:
     struct Kept {
         uint32_t first, last;
-        double left, bottom, right, top, area;
+        double left, bottom, right, top, area;  // area: -1 until a chain of its box asks it
     };
     int64_t Key(double x, double y) const;
     double m_tol;

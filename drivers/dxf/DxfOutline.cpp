@@ -230,11 +230,9 @@ void MarkRepeatedRuns(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>
         uint32_t j = i + 1;
         while (j + 1 < n && P[j + 1].atr.IsPen())
             ++j;
-        uint64_t h = 0xcbf29ce484222325ull ^ (uint64_t(j - i) * 0x9e3779b97f4a7c15ull);
-        for (uint32_t q = i; q <= j; ++q) {
-            h = (h ^ PointWord(P[q])) * 0x100000001b3ull;
-            h ^= h >> 29;
-        }
+        // Keyed by the count and the two ends; the points are compared on a match only.
+        uint64_t h = (uint64_t(j - i) * 0x9e3779b97f4a7c15ull) ^ PointWord(P[i]);
+        h = (h ^ (h >> 29)) * 0x100000001b3ull ^ PointWord(P[j]);
         bool repeated = false;
         const auto range = seen.equal_range(h);
         for (auto it = range.first; it != range.second && !repeated; ++it) {
@@ -275,6 +273,8 @@ void MarkCopiedChains(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>
 uint32_t TakeOut(Outline& o, uint32_t from, const std::vector<char>& mark)
 {
     const uint32_t n = o.Count();
+    if (std::find(mark.begin() + from, mark.end(), char(1)) == mark.end())
+        return 0;
     uint32_t w = from;
     for (uint32_t r = from; r < n; ++r)
         if (!mark[r])
