@@ -1212,6 +1212,7 @@ struct ImportNotes {
     imp::LeftOut left;
     std::vector<std::string> taken;  // "name: note"
     int tooLarge = 0;
+    unsigned texts = 0;         // texts of the ENTITIES section, which the one-piece reading leaves out
     bool pointsBroke = false;   // a piece was refused for points between its lines
     bool patternMarks = false;  // the drawing carries the marks of the pattern-exchange layers
     bool Empty() const { return left.Empty() && taken.empty(); }
@@ -1239,6 +1240,25 @@ bool TellLeftOut(HWND owner, const std::string& source, const ImportNotes& notes
                                         "texts): set File > Properties, page \"DXF Import\", Mode \"AAMA\".");
     MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
     return true;
+}
+
+// The texts of the drawing's ENTITIES section.
+unsigned EntityTexts(const ImportDXF& dxf)
+{
+    const DXFReader* doc = dxf.GetDocument();
+    unsigned n = 0;
+    for (uint32_t i = 0; doc && doc->entities && i < doc->entities->GetCount(); ++i) {
+        const TEntity* e = (*doc->entities)[i];
+        n += e && e->GetType() == DXFW_TEXT ? 1 : 0;
+    }
+    return n;
+}
+
+// A note of the texts the reading without blocks leaves out, when there are any.
+void TellTexts(ImportNotes& notes, const char* nameExt)
+{
+    if (notes.texts > 0)
+        notes.taken.push_back(std::string(nameExt) + ": " + LangFormat(12641, "texts left out: %u", notes.texts));
 }
 
 // Whether the drawing's ENTITIES section draws something of its own (not only the inserts and
@@ -1367,6 +1387,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
                       outside);
         notes.taken.push_back(std::string(nameExt) + ": " + text);
     }
+    TellTexts(notes, nameExt);
     if (written.empty()) {
         TellLeftOut(owner, source, notes);
         return kFailureTold;
@@ -1406,6 +1427,7 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
     JoinRuns(&piece, 0);
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    TellTexts(notes, nameExt);
     piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
     // Measured and moved as a block's piece is: where the drawing has it, else around its own
     // centre, else refused with its span.
@@ -1585,6 +1607,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             }
             log_debug("IMP_DXF->after write; no pieces whith boundary detected, go to SIMPLE METHOD");
         }
+        notes.texts = EntityTexts(*dxf);
         dxf.reset();
     } catch (...) {
         log_debug("IMP_DXF->Error in Inport DXF,Stop bug -> don\x60t import DXF");

@@ -491,6 +491,10 @@ TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
          {"F_EIGHT_1", "F_EIGHT_2", "F_EIGHT_3", "F_EIGHT_4", "F_EIGHT_5", "F_EIGHT_6", "F_EIGHT_7", "F_EIGHT_8"},
          80, 70, {"8 closed outlines lie apart"}, {}, {}, 2},
         {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        // Texts are left out of drawings without blocks, and told.
+        {"F_TEXTS_TWO.DXF", {"F_TEXTS_TWO_1", "F_TEXTS_TWO_2"}, 80, 70,
+         {"2 closed outlines lie apart", "F_TEXTS_TWO.DXF: texts left out: 4"}, {}, {}, 0},
+        {"F_TEXTS_ONE.DXF", {"1_dxf"}, 80, 70, {"F_TEXTS_ONE.DXF: texts left out: 3"}, {}, {}, 0},
         // Stitch holes of LINEs, each one run; an outline of more points than a cut file reads.
         {"F_BELT.DXF", {"1_dxf"}, 1000, 40, {}, {}, {}, 20000},
         {"F_MANYPOINTS.DXF", {}, 0, 0, {"1_dxf", "41003 points, where a cut file reads a piece of fewer than 40960"},

@@ -181,6 +181,16 @@ def make_drawing_table(out):
     flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
     flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
     flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # Two pieces apart and one piece, each with a label inside, a title and a text 600 m away.
+    for name, outlines in (("F_TEXTS_TWO.DXF", [(0, 0), (200, 0)]), ("F_TEXTS_ONE.DXF", [(0, 0)])):
+        doc = ezdxf.new("R2000")
+        msp = doc.modelspace()
+        for x, y in outlines:
+            msp.add_lwpolyline(ring(x, y, 80, 70), close=True)
+            msp.add_text("LABEL", dxfattribs={"insert": (x + 20, y + 30)})
+        msp.add_text("TITLE", dxfattribs={"insert": (0, -20)})
+        msp.add_text("FAR", dxfattribs={"insert": (600000, 0)})
+        doc.saveas(os.path.join(out, name))
     # A belt of LINEs with 342 stitch holes of 60 LINEs each (more points than a cut file reads a
     # piece with, but for the joints drawn twice), and an outline of 41,000 points.
     doc = ezdxf.new("R2000")
