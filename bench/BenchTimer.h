@@ -297,4 +297,16 @@ inline double ReadAndWalkMs(const char* path)
     return ms;
 }
 
+// Writes the bytes to a file of that name in the temporary folder; its path.
+inline std::string SaveTemp(const char* name, const std::string& bytes)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    const std::string path = std::string(dir) + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
 }  // namespace svbench

@@ -44,16 +44,7 @@ void Outline(std::string& s, const char* layer, int n, double cx, double cy, dou
     Pair(s, 0, "SEQEND");
 }
 
-std::string Save(const char* name, const std::string& s)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    const std::string path = std::string(dir) + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fclose(f);
-    return path;
-}
+std::string Save(const char* name, const std::string& s) { return svbench::SaveTemp(name, s); }
 
 }  // namespace
 

@@ -41,6 +41,9 @@ public:
     // inch): the reader finds a piece's contour in hundredths of a unit, in 32-bit integers, and
     // takes a piece beyond this for a damaged one (TEFormat).
     static constexpr double kReach = 2147483647.0 / 100.0;
+    // The points a piece of a cut file is read with at the most: a piece reaching this many is
+    // cut there.
+    static constexpr uint32_t kMaxPoints = 40960;
     // A coordinate within kReach of the origin (not a number is not).
     static constexpr bool InReach(double v) { return v <= kReach && v >= -kReach; }
 

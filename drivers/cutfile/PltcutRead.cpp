@@ -70,7 +70,7 @@ const uint32_t kMaxTexts = 49;     // text blocks kept per piece
 // Points reserved for a piece at first; the list grows from there. Kept small: a large block
 // taken and dropped for every piece breaks up the heap between the outlines a caller keeps.
 const size_t kFirstRoom = 256;
-const size_t kMaxPoints = 40960;   // a piece reaching this many points is cut there
+const size_t kMaxPoints = DRV_PltCut::kMaxPoints;
 const int32_t kClose = 1000;       // raw units within which a contour counts as closed
 const int32_t kFaultLine = 1814;
 

@@ -618,14 +618,124 @@ int WriteBlockHead(const CutDirRecord& rec, const char* blockName, const char* p
     return 0;
 }
 
-// The walk over a placed piece's items, writing its outlines, arcs, stitch lines and marks into
-// its block. Each step returns 0 or the error that ends the piece.
+// The outlines of a placed piece as polylines, arcs and points of its block: where the pen is,
+// and whether a polyline is open. Each step returns 0 or the error that ends the piece.
+class OutlineWriter {
+public:
+    OutlineWriter(DRV_PltCut& cut, const std::vector<CutItem>& items, float left, float bottom, const char* layer,
+                  FILE* fp)
+        : m_cut(cut), m_items(items), m_left(left), m_bottom(bottom), m_fp(fp), m_layer(layer)
+    {
+    }
+
+    Pt last{0.0f, 0.0f};  // where the pen is
+    const char* layer() const { return m_layer; }
+    void SetLayer(const char* layer) { m_layer = layer; }
+    void LabelMet() { m_afterRun = false; }
+
+    int EndOutline()
+    {
+        if (m_open)
+            CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
+        m_open = false;
+        return 0;
+    }
+
+    // A text stands outside any polyline: one open here is ended, and the run goes on in a new
+    // one from where the pen is.
+    int BeforeText()
+    {
+        m_resume = m_open;
+        return EndOutline();
+    }
+
+    // The run of arc points from the last position on, fitted from the file's records. fitted:
+    // the run was written as an arc or circle and i is its last item.
+    int TakeArcRun(size_t& i, bool& fitted)
+    {
+        const CutItem& it = m_items[i];
+        size_t end = i;
+        while (end + 1 < m_items.size() && m_items[end + 1].kind == CutItem::Point && m_items[end + 1].pen &&
+               m_items[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
+            ++end;
+        if (end > i) {
+            if (m_open)
+                CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
+            float ex = last.x, ey = last.y;
+            const int rc = CutWriteArcRun(m_cut, it.at, int(end - i + 1), last.x, last.y, m_left, m_bottom,
+                                          m_layer, m_fp, ex, ey);
+            if (rc < 0) {
+                Console(rc == CUTDXF_ARC_READ ? "\nRead error inside the arc fitting.\n"
+                                              : "\nWrite error inside the arc fitting.\n");
+                return rc;
+            }
+            if (rc == 0) {
+                m_open = false;
+                m_afterRun = false;
+                last = {ex, ey};
+                i = end;
+                fitted = true;
+                return 0;
+            }
+            if (m_open) {  // points in a line: drawn as they are, the polyline goes on
+                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
+                CUT_W(DxfWriteVertex(m_layer, last.x, last.y, m_fp));
+            }
+        }
+        return 0;
+    }
+
+    // A point of an outline: a pen-up move ends it, a point where the pen already is is a
+    // POINT when it is a drill or stands alone (DxfLonePoint.h), any other point is a vertex.
+    int TakeOutlinePoint(size_t i, Pt p)
+    {
+        const CutItem& it = m_items[i];
+        if (!it.pen) {
+            m_afterRun = m_open || m_resume;
+            m_resume = false;
+            m_runEnd = last;
+            CUT_W(EndOutline());
+        } else if (p.x == last.x && p.y == last.y) {
+            if (!m_open && !m_resume &&
+                DxfLonePoint(ItemWalk{m_items}, i, p.x, p.y, m_afterRun, m_runEnd.x, m_runEnd.y)) {
+                CUT_W(DxfWritePoint(m_layer, p.x, p.y, m_fp));
+                m_afterRun = false;
+            }
+        } else {
+            if (!m_open) {
+                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
+                CUT_W(DxfWriteVertex(m_layer, last.x, last.y, m_fp));
+                m_open = true;
+                m_resume = false;
+            }
+            CUT_W(DxfWriteVertex(m_layer, p.x, p.y, m_fp));
+            m_afterRun = false;
+        }
+        last = p;
+        return 0;
+    }
+
+private:
+    DRV_PltCut& m_cut;
+    const std::vector<CutItem>& m_items;
+    const float m_left, m_bottom;
+    FILE* const m_fp;
+    const char* m_layer;
+    bool m_open = false;
+    // The pen-up move just before closed a polyline that ended at m_runEnd.
+    bool m_afterRun = false;
+    // A text ended the polyline of a run that goes on.
+    bool m_resume = false;
+    Pt m_runEnd{0.0f, 0.0f};
+};
+
+// The walk over a placed piece's items: texts and labels, stitch lines, and the outlines that
+// OutlineWriter writes. Each step returns 0 or the error that ends the piece.
 class PieceWalk {
 public:
     PieceWalk(DRV_PltCut& cut, const std::vector<CutItem>& items, const DxfLayerTable& layers, float textHeight,
               float left, float bottom, FILE* fp)
-        : m_cut(cut), m_items(items), m_left(left), m_bottom(bottom), m_fp(fp), m_st(layers, textHeight, fp),
-          m_layer(layers.names[DXFL_PIECE])
+        : m_items(items), m_st(layers, textHeight, fp), m_out(cut, items, left, bottom, layers.names[DXFL_PIECE], fp)
     {
     }
 
@@ -635,12 +745,13 @@ public:
             const CutItem& it = m_items[i];
             const Pt p{it.x, it.y};
             if (it.kind == CutItem::Axis) {
+                CUT_W(m_out.BeforeText());
                 CUT_W(m_st.Text(DXFL_PIECE, "ORIGIN", p));
                 continue;
             }
             bool stop = false;
             if (it.kind == CutItem::Label) {
-                m_afterRun = false;
+                m_out.LabelMet();
                 CUT_W(TakeLabel(it, stop));
                 if (stop)
                     break;
@@ -654,42 +765,34 @@ public:
             }
             if (it.pen && it.arc) {
                 bool fitted = false;
-                const int rc = TakeArcRun(i, fitted);
+                const int rc = m_out.TakeArcRun(i, fitted);
                 if (rc != 0)
                     return rc;
                 if (fitted)
                     continue;
             }
-            CUT_W(TakeOutlinePoint(i, p));
+            CUT_W(m_out.TakeOutlinePoint(i, p));
         }
         if (m_st.on && !m_st.full)
-            CUT_W(m_st.End(m_last));
-        CUT_W(EndOutline());
+            CUT_W(m_st.End(m_out.last));
+        CUT_W(m_out.EndOutline());
         return 0;
     }
 
 private:
-    int EndOutline()
-    {
-        if (m_open)
-            CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
-        m_open = false;
-        return 0;
-    }
-
     // A label: the start and end of a stitch line, its settings, or the pallet of the outlines
     // that follow. stop: the piece ends here.
     int TakeLabel(const CutItem& it, bool& stop)
     {
         std::string v;
         if (it.text == "BS") {
-            CUT_W(EndOutline());
+            CUT_W(m_out.EndOutline());
             if (m_st.on)
                 CUT_W(m_st.Flush());
-            CUT_W(m_st.Begin(m_last));
+            CUT_W(m_st.Begin(m_out.last));
         } else if (it.text == "ES") {
             if (m_st.on)
-                CUT_W(m_st.End(m_last));
+                CUT_W(m_st.End(m_out.last));
             if (m_st.full)
                 stop = true;
         } else if (Key(it.text, "SL,", v)) {
@@ -701,9 +804,9 @@ private:
         } else if (Key(it.text, "TD,", v)) {
             m_st.thread = int(Number(v));
         } else if (Key(it.text, "PL,", v)) {
-            CUT_W(EndOutline());
+            CUT_W(m_out.EndOutline());
             m_st.pallet = v.empty() ? -1 : int(Number(v));
-            m_layer = m_st.OutlineLayer(m_palletName);
+            m_out.SetLayer(m_st.OutlineLayer(m_palletName));
         }
         return 0;
     }
@@ -720,94 +823,23 @@ private:
             return 0;
         }
         if (!it.pen) {
-            CUT_W(m_st.Slew(m_last, p));
+            CUT_W(m_st.Slew(m_out.last, p));
         } else {
             m_st.run.push_back(p);
             m_st.corner.push_back(it.turn ? 1 : 0);
             if (it.turn)
                 CUT_W(m_st.Text(DXFL_CORNERPT, "CP", p));
         }
-        m_last = p;
+        m_out.last = p;
         if (m_st.full)
             stop = true;
         return 0;
     }
 
-    // The run of arc points from the last position on, fitted from the file's records. fitted:
-    // the run was written as an arc or circle and i is its last item.
-    int TakeArcRun(size_t& i, bool& fitted)
-    {
-        const CutItem& it = m_items[i];
-        size_t end = i;
-        while (end + 1 < m_items.size() && m_items[end + 1].kind == CutItem::Point && m_items[end + 1].pen &&
-               m_items[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
-            ++end;
-        if (end > i) {
-            if (m_open)
-                CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
-            float ex = m_last.x, ey = m_last.y;
-            const int rc = CutWriteArcRun(m_cut, it.at, int(end - i + 1), m_last.x, m_last.y, m_left, m_bottom,
-                                          m_layer, m_fp, ex, ey);
-            if (rc < 0) {
-                Console(rc == CUTDXF_ARC_READ ? "\nRead error inside the arc fitting.\n"
-                                              : "\nWrite error inside the arc fitting.\n");
-                return rc;
-            }
-            if (rc == 0) {
-                m_open = false;
-                m_afterRun = false;
-                m_last = {ex, ey};
-                i = end;
-                fitted = true;
-                return 0;
-            }
-            if (m_open) {  // points in a line: drawn as they are, the polyline goes on
-                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
-                CUT_W(DxfWriteVertex(m_layer, m_last.x, m_last.y, m_fp));
-            }
-        }
-        return 0;
-    }
-
-    // A point of an outline: a pen-up move ends it, a point where the pen already is is a
-    // POINT when it is a drill or stands alone (DxfLonePoint.h), any other point is a vertex.
-    int TakeOutlinePoint(size_t i, Pt p)
-    {
-        const CutItem& it = m_items[i];
-        if (!it.pen) {
-            m_afterRun = m_open;
-            m_runEnd = m_last;
-            CUT_W(EndOutline());
-        } else if (p.x == m_last.x && p.y == m_last.y) {
-            if (!m_open && DxfLonePoint(ItemWalk{m_items}, i, p.x, p.y, m_afterRun, m_runEnd.x, m_runEnd.y)) {
-                CUT_W(DxfWritePoint(m_layer, p.x, p.y, m_fp));
-                m_afterRun = false;
-            }
-        } else {
-            if (!m_open) {
-                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
-                CUT_W(DxfWriteVertex(m_layer, m_last.x, m_last.y, m_fp));
-                m_open = true;
-            }
-            CUT_W(DxfWriteVertex(m_layer, p.x, p.y, m_fp));
-            m_afterRun = false;
-        }
-        m_last = p;
-        return 0;
-    }
-
-    DRV_PltCut& m_cut;
     const std::vector<CutItem>& m_items;
-    const float m_left, m_bottom;
-    FILE* const m_fp;
     Stitching m_st;
-    Pt m_last{0.0f, 0.0f};
-    bool m_open = false;
-    // The pen-up move just before closed a polyline that ended at m_runEnd.
-    bool m_afterRun = false;
-    Pt m_runEnd{0.0f, 0.0f};
+    OutlineWriter m_out;
     char m_palletName[32];
-    const char* m_layer;
 };
 
 }  // namespace

@@ -89,18 +89,17 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         throw DXFEx_Memory();
     k->pieceNumber = 1;
     Outline o(m_unit, 3500);
-    RunMemory runs;
-    m_runs = &runs;
-    struct Forget {
-        RunMemory*& r;
-        ~Forget() { r = nullptr; }
-    } forget{m_runs};
     PresetOrigin(o, blk, colourAsPen);
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (e && e->GetType() != DXFW_TEXT && e->GetType() != DXFW_ATTDEF)
             AddBlockEntity(o, *e, chord, colourAsPen);
     }
+    // What the block draws twice is taken once; the copy on a boundary pen gives the pen.
+    DropCopies(o, 0, [](const void* self, uint16_t before, uint16_t now) {
+        const ImportDXF& me = *static_cast<const ImportDXF*>(self);
+        return me.BoundaryPen(now) && !me.BoundaryPen(before);
+    }, this);
     if (o.Count() < 4)
         throw DXFEx_Boundary();
     m_origin[0] = o.OriginX();
@@ -113,6 +112,8 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             TakeBlockText(*k, *e);
     }
     ChooseBoundary(*k);
+    // The inner contours drawn as separate lines are cut in one stroke each.
+    JoinRuns(k.get(), k->outlineBoundaryCount);
     LeaveOutFar(*k);
     m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);
@@ -271,11 +272,6 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
                 m_folds.push_back(o[i]);
                 m_folds.push_back(o[i + 1]);
             }
-    // A line drawn twice is taken once; the copy on a boundary pen gives the pen.
-    if (kept && m_runs && type != DXFW_POINT && !drillCircle)
-        m_runs->Repeats(o, mark, [this](uint16_t before, uint16_t now) {
-            return BoundaryPen(now) && !BoundaryPen(before);
-        });
 }
 
 bool ImportDXF::BoundaryPen(unsigned pen) const
@@ -392,32 +388,12 @@ int ImportDXF::FindBoundary(CLS_IOKUS* piece, unsigned int start, unsigned int& 
 {
     if (!piece || !piece->outline)
         return 0;
-    const unsigned n = piece->outlineCount;
-    const tagAPOINT* P = piece->outline;
-    if (n < 4 || start > n - 4)
+    uint32_t f = first, l = last;
+    if (!NextChain(piece->outline, piece->outlineCount, start, f, l))
         return 0;
-    unsigned i = start;
-    bool firstRun = true;
-    for (;;) {
-        while (i <= n - 2 && !(!P[i].atr.IsPen() && P[i + 1].atr.IsPen()))
-            ++i;
-        if (i > n - 2)
-            return 0;
-        if (firstRun || !Near(P[i], P[last]))
-            first = i;
-        firstRun = false;
-        unsigned j = i;
-        while (j < n - 1 && !(P[j].atr.IsPen() && !P[j + 1].atr.IsPen()))
-            ++j;
-        i = j;
-        last = j;
-        if (j < n - 1 && P[j].atr.IsArc() && P[j + 1].atr.IsArc() && !P[j + 1].atr.IsPen() && Near(P[j], P[j + 1]))
-            last = j + 1;
-        if (last - first < 3)
-            continue;
-        if (Near(P[first], P[last]))
-            return 1;
-    }
+    first = f;
+    last = l;
+    return 1;
 }
 
 unsigned int ImportDXF::MoveBoundary(CLS_IOKUS* piece, unsigned int first, unsigned int last)
@@ -432,6 +408,14 @@ unsigned int ImportDXF::MoveBoundary(CLS_IOKUS* piece, unsigned int first, unsig
     std::memmove(static_cast<void*>(P), P + first, (last - first + 1) * sizeof(tagAPOINT));
     std::memcpy(static_cast<void*>(P + (last - first + 1)), tmp.get(), first * sizeof(tagAPOINT));
     return last - first + 1;
+}
+
+uint32_t JoinRuns(CLS_IOKUS* piece, uint32_t from)
+{
+    uint32_t joins = 0;
+    if (piece && piece->outline)
+        piece->outlineCount = ChainRuns(piece->outline, from, piece->outlineCount, joins);
+    return joins;
 }
 
 void ScaleKus(CLS_IOKUS* piece, float sx, float sy)

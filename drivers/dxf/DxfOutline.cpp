@@ -1,7 +1,7 @@
 #include "drivers/dxf/DxfOutline.h"
 
 #include "drivers/dxf/DxfReader.h"
-#include "drivers/dxf/ImportDXF.h"
+#include "common/geom/SameChain.h"
 #include "common/SvHeap.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace dxfimp {
@@ -92,13 +94,13 @@ void Outline::GrowPoints(uint64_t budget)
     const uint64_t need = uint64_t(n) + budget + 1;
     if (need <= cap)
         return;
-    if (need > ImportDXF::MaxPiecePoints)
+    if (need > MaxPiecePoints)
         throw DXFEx_Boundary();
     if (keep < cap)
         return;  // a probe keeps its two points
     uint64_t want = std::max<uint64_t>(uint64_t(cap) + cap / 2, need + 3500);
-    if (want > ImportDXF::MaxPiecePoints + 1)
-        want = ImportDXF::MaxPiecePoints + 1;
+    if (want > MaxPiecePoints + 1)
+        want = MaxPiecePoints + 1;
     void* q = SvHeapRealloc(p, size_t(want) * sizeof(tagAPOINT));
     if (!q)
         throw DXFEx_Memory();
@@ -166,74 +168,282 @@ void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
     n = cap = 0;
 }
 
-uint64_t RunMemory::Word(Outline& o, uint32_t i)
+bool NextChain(const tagAPOINT* P, uint32_t n, uint32_t start, uint32_t& first, uint32_t& last)
 {
-    const tagAPOINT& p = o[i];
+    if (!P || n < 4 || start > n - 4)
+        return false;
+    uint32_t i = start;
+    bool firstRun = true;
+    for (;;) {
+        while (i <= n - 2 && !(!P[i].atr.IsPen() && P[i + 1].atr.IsPen()))
+            ++i;
+        if (i > n - 2)
+            return false;
+        if (firstRun || !Near(P[i], P[last]))
+            first = i;
+        firstRun = false;
+        uint32_t j = i;
+        while (j < n - 1 && !(P[j].atr.IsPen() && !P[j + 1].atr.IsPen()))
+            ++j;
+        i = j;
+        last = j;
+        if (j < n - 1 && P[j].atr.IsArc() && P[j + 1].atr.IsArc() && !P[j + 1].atr.IsPen() && Near(P[j], P[j + 1]))
+            last = j + 1;
+        if (last - first < 3)
+            continue;
+        if (Near(P[first], P[last]))
+            return true;
+    }
+}
+
+namespace {
+
+uint64_t PointWord(const tagAPOINT& p)
+{
     uint32_t x, y;
     std::memcpy(&x, &p.x, sizeof x);
     std::memcpy(&y, &p.y, sizeof y);
     return uint64_t(x) | uint64_t(y) << 32;
 }
 
-void RunMemory::Hashes(Outline& o, uint32_t from, uint32_t to, uint64_t& forward, uint64_t& backward)
+typedef bool (*BetterPen)(const void* context, uint16_t before, uint16_t now);
+
+// The points [a, a + count) take the pen of point `from` when `better` prefers it.
+void TakePen(tagAPOINT* P, uint32_t a, uint32_t count, uint32_t from, BetterPen better, const void* context)
 {
-    uint64_t f = 0xcbf29ce484222325ull ^ (uint64_t(to - from) * 0x9e3779b97f4a7c15ull), b = f;
-    for (uint32_t i = 0; i < to - from; ++i) {
-        f = (f ^ Word(o, from + i)) * 0x100000001b3ull;
-        f ^= f >> 29;
-        b = (b ^ Word(o, to - 1 - i)) * 0x100000001b3ull;
-        b ^= b >> 29;
+    const uint16_t pen = P[from].atr.GetTypPenAll();
+    if (better && better(context, P[a].atr.GetTypPenAll(), pen))
+        for (uint32_t q = a; q < a + count; ++q)
+            P[q].atr.SetPen(pen, P[q].atr.IsPen());
+}
+
+// The runs of [from, n) that repeat an earlier run point for point in their order: marked 1.
+void MarkRepeatedRuns(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>& mark, BetterPen better,
+                      const void* context)
+{
+    std::unordered_multimap<uint64_t, std::pair<uint32_t, uint32_t>> seen;
+    for (uint32_t i = from; i + 1 < n;) {
+        if (P[i].atr.IsPen() || !P[i + 1].atr.IsPen() || P[i].atr.IsDrill()) {
+            ++i;
+            continue;
+        }
+        uint32_t j = i + 1;
+        while (j + 1 < n && P[j + 1].atr.IsPen())
+            ++j;
+        // Keyed by the count and the two ends; the points are compared on a match only.
+        uint64_t h = (uint64_t(j - i) * 0x9e3779b97f4a7c15ull) ^ PointWord(P[i]);
+        h = (h ^ (h >> 29)) * 0x100000001b3ull ^ PointWord(P[j]);
+        bool repeated = false;
+        const auto range = seen.equal_range(h);
+        for (auto it = range.first; it != range.second && !repeated; ++it) {
+            const uint32_t a = it->second.first;
+            if (it->second.second - a != j - i)
+                continue;
+            repeated = true;
+            for (uint32_t q = 0; q <= j - i && repeated; ++q)
+                repeated = PointWord(P[a + q]) == PointWord(P[i + q]);
+            if (repeated)
+                TakePen(P, a, j - i + 1, i, better, context);
+        }
+        if (repeated)
+            std::fill(mark.begin() + i, mark.begin() + j + 1, char(1));
+        else
+            seen.emplace(h, std::make_pair(i, j));
+        i = j + 1;
     }
-    forward = f;
-    backward = b;
 }
 
-// The points [mark, o.Count()) are those of r, in the same order or (backwards) the other way.
-bool RunMemory::Same(Outline& o, uint32_t mark, const Run& r, bool backwards) const
+// The closed chains of [from, n) that copy an earlier one: marked 1.
+void MarkCopiedChains(tagAPOINT* P, uint32_t from, uint32_t n, std::vector<char>& mark, BetterPen better,
+                      const void* context)
 {
-    const uint32_t n = o.Count();
-    if (r.count != n - mark)
-        return false;
-    for (uint32_t i = 0; i < r.count; ++i)
-        if (Word(o, r.at + i) != Word(o, backwards ? n - 1 - i : mark + i))
-            return false;
-    return true;
-}
-
-uint32_t RunMemory::Find(Outline& o, uint32_t mark, uint64_t& forward) const
-{
-    const uint32_t n = o.Count();
-    if (n < mark + 2)
-        return kNone;
-    uint64_t backward = 0;
-    Hashes(o, mark, n, forward, backward);
-    for (bool backwards : {false, true}) {
-        const auto range = m_seen.equal_range(backwards ? backward : forward);
-        for (auto it = range.first; it != range.second; ++it)
-            if (Same(o, mark, it->second, backwards))
-                return it->second.at;
+    geom::CopyFinder copies;
+    uint32_t start = from, first = 0, last = 0;
+    while (NextChain(P, n, start, first, last)) {
+        const int earlier = copies.FindOrKeep(P, first, last);
+        if (earlier >= 0) {
+            std::fill(mark.begin() + first, mark.begin() + last + 1, char(1));
+            TakePen(P, copies.First(earlier), copies.Last(earlier) - copies.First(earlier) + 1, first, better, context);
+        }
+        start = last;
     }
-    return kNone;
 }
 
-void RunMemory::Remember(Outline& o, uint32_t mark, uint64_t forward)
+// Takes the marked points out of [from, count); how many they were.
+uint32_t TakeOut(Outline& o, uint32_t from, const std::vector<char>& mark)
 {
     const uint32_t n = o.Count();
-    if (n < mark + 2)
-        return;
-    m_seen.emplace(forward, Run{mark, n - mark});
+    if (std::find(mark.begin() + from, mark.end(), char(1)) == mark.end())
+        return 0;
+    uint32_t w = from;
+    for (uint32_t r = from; r < n; ++r)
+        if (!mark[r])
+            o[w++] = o[r];
+    o.Truncate(w);
+    return n - w;
 }
 
-void RunMemory::TakePen(Outline& o, uint32_t at, uint32_t mark)
+}  // namespace
+
+uint32_t DropCopies(Outline& o, uint32_t from, BetterPen better, const void* context)
 {
-    const uint16_t pen = o[mark].atr.GetTypPenAll();
-    for (uint32_t i = at; i < at + (o.Count() - mark); ++i)
-        o[i].atr.SetPen(pen, o[i].atr.IsPen());
+    if (o.Count() < from + 2)
+        return 0;
+    // Lines drawn again point for point first (as the export repeats each of its polylines), so
+    // that the chains are found among what is left.
+    std::vector<char> mark(o.Count(), 0);
+    MarkRepeatedRuns(&o[0], from, o.Count(), mark, better, context);
+    uint32_t out = TakeOut(o, from, mark);
+    if (o.Count() < from + 4)
+        return out;
+    mark.assign(o.Count(), 0);
+    MarkCopiedChains(&o[0], from, o.Count(), mark, better, context);
+    return out + TakeOut(o, from, mark);
 }
 
-bool RunMemory::Repeats(Outline& o, uint32_t mark, bool takePen)
+namespace {
+
+// A run of ChainRuns: its points [at, end], and the pen-up points after it that stand on its last
+// point (the end of an arc), [end + 1, tail).
+struct Run {
+    uint32_t at, end, tail;
+    bool chainable;
+};
+
+std::vector<Run> RunsOf(const tagAPOINT* P, uint32_t from, uint32_t n)
 {
-    return Repeats(o, mark, [takePen](uint16_t, uint16_t) { return takePen; });
+    std::vector<Run> runs;
+    for (uint32_t i = from; i < n;) {
+        uint32_t j = i;
+        while (j + 1 < n && P[j + 1].atr.IsPen())
+            ++j;
+        uint32_t t = j + 1;
+        while (j > i && t < n && !P[t].atr.IsPen() && (t + 1 >= n || !P[t + 1].atr.IsPen()) && Near(P[t], P[j]))
+            ++t;
+        runs.push_back(Run{i, j, t, j > i && !P[i].atr.IsPen() && !P[i].atr.IsDrill()});
+        i = t;
+    }
+    return runs;
+}
+
+// The ends of the chainable runs in cells of twice the tolerance: who starts or ends near a point.
+class EndIndex {
+public:
+    EndIndex(const tagAPOINT* P, const std::vector<Run>& runs) : m_p(P)
+    {
+        for (uint32_t r = 0; r < runs.size(); ++r)
+            if (runs[r].chainable) {
+                m_cells.emplace(Key(P[runs[r].at]), End{r, false});
+                m_cells.emplace(Key(P[runs[r].end]), End{r, true});
+            }
+    }
+    // The earliest unused run of the pen with an end near q (and whether it is its last point).
+    bool Find(const tagAPOINT& q, uint16_t pen, const std::vector<Run>& runs, const std::vector<char>& used,
+              uint32_t& run, bool& atEnd) const
+    {
+        bool found = false;
+        const int64_t cx = Cell(q.x), cy = Cell(q.y);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                const auto range = m_cells.equal_range((cx + dx) * 0x100000001LL + (cy + dy));
+                for (auto it = range.first; it != range.second; ++it) {
+                    const Run& r = runs[it->second.run];
+                    const tagAPOINT& e = m_p[it->second.last ? r.end : r.at];
+                    if (used[it->second.run] || m_p[r.at].atr.GetTypPenAll() != pen || !Near(e, q))
+                        continue;
+                    if (!found || it->second.run < run || (it->second.run == run && !it->second.last)) {
+                        found = true;
+                        run = it->second.run;
+                        atEnd = it->second.last;
+                    }
+                }
+            }
+        return found;
+    }
+
+private:
+    struct End {
+        uint32_t run;
+        bool last;
+    };
+    static int64_t Cell(double v) { return int64_t(std::floor(v / (2 * Tolerance))); }
+    static int64_t Key(const tagAPOINT& p) { return Cell(p.x) * 0x100000001LL + Cell(p.y); }
+    const tagAPOINT* m_p;
+    std::unordered_multimap<int64_t, End> m_cells;
+};
+
+// The points of a chain of runs (each run and whether it is walked backwards) into out: the first
+// point up, every other down; a joint drawn twice once.
+void EmitChain(const tagAPOINT* P, const std::vector<Run>& runs, const std::vector<std::pair<uint32_t, bool>>& chain,
+               std::vector<tagAPOINT>& out)
+{
+    const bool alone = chain.size() == 1;
+    for (size_t c = 0; c < chain.size(); ++c) {
+        const Run& r = runs[chain[c].first];
+        const uint32_t count = r.end - r.at + 1;
+        for (uint32_t k = 0; k < count; ++k) {
+            tagAPOINT q = P[chain[c].second ? r.end - k : r.at + k];
+            const bool first = c == 0 && k == 0;
+            if (!first && k == 0 && q.x == out.back().x && q.y == out.back().y)
+                continue;
+            q.atr.SetPen(q.atr.GetTypPenAll(), first ? 0 : 1);
+            out.push_back(q);
+        }
+        if (alone || (c + 1 == chain.size() && !chain[c].second))
+            out.insert(out.end(), P + r.end + 1, P + r.tail);
+    }
+}
+
+}  // namespace
+
+uint32_t ChainRuns(tagAPOINT* P, uint32_t from, uint32_t n, uint32_t& joins_)
+{
+    joins_ = 0;
+    if (!P || n < from + 4)
+        return n;
+    const std::vector<Run> runs = RunsOf(P, from, n);
+    const EndIndex ends(P, runs);
+    std::vector<char> used(runs.size(), 0);
+    std::vector<tagAPOINT> out;
+    out.reserve(n - from);
+    uint32_t joins = 0;
+    for (uint32_t r = 0; r < runs.size(); ++r) {
+        if (used[r])
+            continue;
+        used[r] = 1;
+        std::deque<std::pair<uint32_t, bool>> chain{{r, false}};
+        if (runs[r].chainable) {
+            const uint16_t pen = P[runs[r].at].atr.GetTypPenAll();
+            // On from its last point, then back from its first.
+            const auto start = [&]() -> const tagAPOINT& {
+                const Run& e = runs[chain.front().first];
+                return P[chain.front().second ? e.end : e.at];
+            };
+            const auto end = [&]() -> const tagAPOINT& {
+                const Run& e = runs[chain.back().first];
+                return P[chain.back().second ? e.at : e.end];
+            };
+            for (bool back : {false, true})
+                for (;;) {
+                    if (Near(start(), end()) && (chain.size() > 1 || runs[r].end - runs[r].at >= 2))
+                        break;  // closed
+                    uint32_t next = 0;
+                    bool atEnd = false;
+                    if (!ends.Find(back ? start() : end(), pen, runs, used, next, atEnd))
+                        break;
+                    used[next] = 1;
+                    ++joins;
+                    if (back)
+                        chain.push_front({next, !atEnd});
+                    else
+                        chain.push_back({next, atEnd});
+                }
+        }
+        EmitChain(P, runs, std::vector<std::pair<uint32_t, bool>>(chain.begin(), chain.end()), out);
+    }
+    std::copy(out.begin(), out.end(), P + from);
+    joins_ = joins;
+    return from + uint32_t(out.size());
 }
 
 void AddLine(Outline& o, const TEntLine& e, int pen)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drivers/dxf/DxfEntities.h"
+#include "drivers/dxf/DxfLimits.h"
 #include "drivers/dxf/DxfReader.h"
 #include "common/IOKUS.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dxfimp {
@@ -144,49 +144,33 @@ private:
     Plane m_plane;
 };
 
-// The lines of a piece already in its outline, so that a line drawn twice (the same points
-// again, on another layer or on the same one, in either direction) is taken once: pattern
-// exports draw every outline again on a layer of their own.
-class RunMemory {
-public:
-    // Whether the points [mark, o.Count()) repeat the points of an earlier entity; then they are
-    // dropped from the outline. With takePen the earlier points take the pen of the new ones
-    // (the copy on a boundary layer names the outline's pen).
-    bool Repeats(Outline& o, uint32_t mark, bool takePen);
-    // Whether the earlier copy of the last repeated points is on a pen that `better` prefers.
-    template <class F> bool Repeats(Outline& o, uint32_t mark, F better)
-    {
-        uint64_t forward = 0;
-        const uint32_t at = Find(o, mark, forward);
-        if (at == kNone)
-            return Remember(o, mark, forward), false;
-        if (better(o[at].atr.GetTypPenAll(), o[mark].atr.GetTypPenAll()))
-            TakePen(o, at, mark);
-        o.Truncate(mark);
-        return true;
-    }
-    // Forgets every line (the outline's points were moved).
-    void Clear() { m_seen.clear(); }
+// The next closed chain of runs of the points [0, n) from `start` on: runs that follow each other,
+// each beginning where the one before it ended (within Tolerance), until one ends where the
+// first began; [first, last] its points. false when none closes.
+bool NextChain(const tagAPOINT* P, uint32_t n, uint32_t start, uint32_t& first, uint32_t& last);
 
-private:
-    static const uint32_t kNone = 0xFFFFFFFFu;
-    // A remembered line: where its points start in the outline, and how many. The outline keeps
-    // them as they were (later entities add points after them, or take theirs back; a repeat
-    // changes their pen only) until Clear.
-    struct Run {
-        uint32_t at;
-        uint32_t count;
-    };
-    static uint64_t Word(Outline& o, uint32_t i);
-    // The hashes of the points [from, to) in their order and the other way, in one walk.
-    static void Hashes(Outline& o, uint32_t from, uint32_t to, uint64_t& forward, uint64_t& backward);
-    bool Same(Outline& o, uint32_t mark, const Run& r, bool backwards) const;
-    // Where the earlier copy of the points from mark starts, or kNone; forward: their hash.
-    uint32_t Find(Outline& o, uint32_t mark, uint64_t& forward) const;
-    void Remember(Outline& o, uint32_t mark, uint64_t forward);
-    void TakePen(Outline& o, uint32_t at, uint32_t mark);
-    std::unordered_multimap<uint64_t, Run> m_seen;  // by the hash of the points in their order
-};
+// What a drawing holds twice taken once (pattern exports draw every outline again on a layer of
+// their own, often with other vertices; hand-made drawings repeat lines): among the points from
+// `from` on, a run that repeats an earlier run point for point in the same direction, and then a
+// closed chain that copies an earlier one by the copy rule (common/geom/SameChain.h), are taken
+// out. A run and its reverse (a slit out and back), a line along an edge and pieces that only
+// touch stay. better(context, earlier pen, copy's pen): the kept line takes the copy's pen (the
+// copy on a boundary layer names the outline's pen). Returns the points taken out.
+uint32_t DropCopies(Outline& o, uint32_t from, bool (*better)(const void* context, uint16_t, uint16_t) = nullptr,
+                    const void* context = nullptr);
+
+// Runs of the points [from, n) whose ends meet (within Tolerance), in whatever order and direction
+// the drawing has them, joined into one run of their pen: a contour drawn as separate lines is cut
+// without lifting the knife. A run already followed by its continuation stays first; drills and
+// runs of other pens are left where they are. A joint drawn twice is kept once, so the points may
+// be fewer: returns where they now end; joins: how many runs were joined to others.
+uint32_t ChainRuns(tagAPOINT* P, uint32_t from, uint32_t n, uint32_t& joins);
+inline void ChainRuns(Outline& o, uint32_t from)
+{
+    uint32_t joins = 0;
+    if (o.Count())
+        o.Truncate(ChainRuns(&o[0], from, o.Count(), joins));
+}
 
 // Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
 // points are dropped and the document reports it once. true when the entity was kept.

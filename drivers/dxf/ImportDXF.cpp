@@ -1,4 +1,5 @@
 #include "drivers/dxf/ImportDXF.h"
+#include "common/geom/Plane.h"
 
 #include "drivers/dxf/DxfOutline.h"
 #include "drivers/dxf/DxfReader.h"
@@ -276,15 +277,6 @@ bool ImportDXF::IsFoldLayer(int layer) const
 
 namespace {
 
-// The distance of p from the segment a-b.
-double SegmentDistance(const tagAPOINT& p, const tagAPOINT& a, const tagAPOINT& b)
-{
-    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len = dx * dx + dy * dy;
-    double t = len > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len : 0.0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(double(p.x) - (a.x + t * dx), double(p.y) - (a.y + t * dy));
-}
-
 // The mirror line of a fold layer, kept aside in stored points (two a segment) to be told when it
 // lies on the outline.
 void KeepFold(const Outline& o, const TEntity& e, std::vector<tagAPOINT>& folds)
@@ -314,7 +306,7 @@ bool ImportDXF::FoldOnBoundary(const CLS_IOKUS& k) const
         return false;
     auto onBoundary = [&](const tagAPOINT& p) {
         for (uint32_t i = 0; i + 1 < b; ++i)
-            if (SegmentDistance(p, k.outline[i], k.outline[i + 1]) < Tolerance)
+            if (geom::SegmentDistance(p.x, p.y, k.outline[i], k.outline[i + 1]) < Tolerance)
                 return true;
         return false;
     };
@@ -385,7 +377,7 @@ uint32_t ImportDXF::CloseAmongOutlineLines(Outline& o) const
     ImportDXF& self = const_cast<ImportDXF&>(*this);
     unsigned bestFirst = 0, bestLast = 0;
     const float best = self.LargestChain(lent.k, false, bestFirst, bestLast);
-    if (!(best > 0) || bestLast - bestFirst + 1 < 5)
+    if (!(best > 0) || bestLast - bestFirst + 1 < 4)
         throw DXFEx_Boundary();
     const uint32_t B = self.MoveBoundary(&lent.k, bestFirst, bestLast);
     for (uint32_t i = B; i < n; ++i)
@@ -478,10 +470,12 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
     const TBlock& blk = BlockAt(*m_doc, index);
     PieceHolder h;
     Outline o(m_unit, 30);
-    RunMemory runs;
-    ReadAAMABoundary(blk, o, runs, *h.k);
-    const uint32_t B = CloseAAMABoundary(o, runs, *h.k);
-    ReadAAMAInnerLines(blk, o, runs);
+    ReadAAMABoundary(blk, o, *h.k);
+    DropCopies(o, 0);
+    const uint32_t B = CloseAAMABoundary(o, *h.k);
+    ReadAAMAInnerLines(blk, o);
+    DropCopies(o, 0);
+    ChainRuns(o, B);
     MarkAAMAPoints(blk, o);
     TakeAAMAStyleName(*h.k);
     m_origin[0] = o.OriginX();
@@ -494,7 +488,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
 }
 
 // The boundary from the layer-1 polylines, names from layer-1 texts.
-void ImportDXF::ReadAAMABoundary(const TBlock& blk, Outline& o, RunMemory& runs, CLS_IOKUS& k) const
+void ImportDXF::ReadAAMABoundary(const TBlock& blk, Outline& o, CLS_IOKUS& k) const
 {
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
@@ -507,8 +501,7 @@ void ImportDXF::ReadAAMABoundary(const TBlock& blk, Outline& o, RunMemory& runs,
                 AddPolyline(o, *static_cast<const TEntPolyline*>(e), 1, false, true);
             else
                 AddLWPolyline(o, *static_cast<const TEntLWPolyline*>(e), 1);
-            if (Settle(o, mark, *m_doc, e->GetType()))
-                runs.Repeats(o, mark, false);
+            Settle(o, mark, *m_doc, e->GetType());
         } else if (e->GetType() == DXFW_TEXT) {
             const char* t = static_cast<const TEntText*>(e)->text;
             if (t)
@@ -528,10 +521,13 @@ void ImportDXF::TakeAAMAName(CLS_IOKUS& k, const char* t) const
 
 // The count of boundary points: all the outline read so far when it closes, else the chain
 // closed among its lines.
-uint32_t ImportDXF::CloseAAMABoundary(Outline& o, RunMemory& runs, const CLS_IOKUS& k) const
+uint32_t ImportDXF::CloseAAMABoundary(Outline& o, const CLS_IOKUS& k) const
 {
+    // A triangle closes on four points. The whole layer is the boundary when it is one chain
+    // (another outline after it, not a copy, makes it the largest of them).
     const uint32_t B = o.Count();
-    if (B >= 5 && Near(o[0], o.Last()))
+    uint32_t first = 0, last = 0;
+    if (B >= 4 && Near(o[0], o.Last()) && NextChain(&o[0], B, 0, first, last) && first == 0 && last + 1 == B)
         return B;
     uint32_t closed = 0;
     try {
@@ -544,12 +540,11 @@ uint32_t ImportDXF::CloseAAMABoundary(Outline& o, RunMemory& runs, const CLS_IOK
         m_refusedShape = ClosedShape(o);
         throw;
     }
-    runs.Clear();
     return closed;
 }
 
 // Inner lines and contours, and the fold lines kept aside.
-void ImportDXF::ReadAAMAInnerLines(const TBlock& blk, Outline& o, RunMemory& runs) const
+void ImportDXF::ReadAAMAInnerLines(const TBlock& blk, Outline& o) const
 {
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
@@ -571,8 +566,7 @@ void ImportDXF::ReadAAMAInnerLines(const TBlock& blk, Outline& o, RunMemory& run
         } else if (e->GetType() == DXFW_LWPOLYLINE && (L == 8 || L == 11 || L == 14)) {
             AddLWPolyline(o, *static_cast<const TEntLWPolyline*>(e), L == 11 ? 1 : 2);
         }
-        if (Settle(o, mark, *m_doc, e->GetType()) && o.Count() > mark)
-            runs.Repeats(o, mark, false);
+        Settle(o, mark, *m_doc, e->GetType());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/MK_LIST.h"
 #include "common/SvExport.h"
 #include "common/geom/TEState.h"
+#include "drivers/dxf/DxfLimits.h"
 
 #include <cstdint>
 #include <string>
@@ -16,12 +17,7 @@ class TBlock;
 class TEntity;
 namespace dxfimp {
 class Outline;
-class RunMemory;
 }
-
-// Thrown inside the extraction only; Open and GetKus turn them into TEState exceptions.
-class DXFEx_Boundary {};
-class DXFEx_Memory {};
 
 class DRIVERS_API ImportDXF {
 public:
@@ -97,7 +93,7 @@ public:
     RefusedShape GetRefusedShape() const { return m_refusedShape; }
 
     // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
-    static const uint32_t MaxPiecePoints = 4000000;
+    static const uint32_t MaxPiecePoints = dxfimp::MaxPiecePoints;
 
     // Read-only access for callers that look at the document themselves (preview, tests).
     const DXFReader* GetDocument() const { return m_doc; }
@@ -123,10 +119,10 @@ private:
     // Takes out of the piece (its boundary chosen) what lies beyond its reach, into m_far.
     void LeaveOutFar(CLS_IOKUS& piece) const;
     // The steps of GetKusAAMA.
-    void ReadAAMABoundary(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs, CLS_IOKUS& piece) const;
+    void ReadAAMABoundary(const TBlock& block, dxfimp::Outline& o, CLS_IOKUS& piece) const;
     void TakeAAMAName(CLS_IOKUS& piece, const char* text) const;
-    uint32_t CloseAAMABoundary(dxfimp::Outline& o, dxfimp::RunMemory& runs, const CLS_IOKUS& piece) const;
-    void ReadAAMAInnerLines(const TBlock& block, dxfimp::Outline& o, dxfimp::RunMemory& runs) const;
+    uint32_t CloseAAMABoundary(dxfimp::Outline& o, const CLS_IOKUS& piece) const;
+    void ReadAAMAInnerLines(const TBlock& block, dxfimp::Outline& o) const;
     void MarkAAMAPoints(const TBlock& block, dxfimp::Outline& o) const;
     void TakeAAMAStyleName(CLS_IOKUS& piece) const;
 
@@ -154,7 +150,6 @@ private:
     mutable unsigned int m_notchLines = 0;
     mutable std::string m_refusedName, m_refusedSize;
     mutable RefusedShape m_refusedShape = ShapeOpen;
-    dxfimp::RunMemory* m_runs = nullptr;  // the lines of the piece being extracted
 };
 
 // Placement of a piece; each recomputes both rectangles from the points.
@@ -162,6 +157,11 @@ DRIVERS_API void ScaleKus(CLS_IOKUS* piece, float sx, float sy);
 DRIVERS_API void CenterKus(CLS_IOKUS* piece);
 DRIVERS_API void MoveKus(CLS_IOKUS* piece, tagAPOINT offset);
 DRIVERS_API void RotateKus(CLS_IOKUS* piece, float degrees);
+
+// The runs of the piece's points from `from` on whose ends meet, in any order and direction,
+// joined into one run each (a contour drawn as separate lines is cut in one stroke); the
+// piece's count follows. The number of joins.
+DRIVERS_API uint32_t JoinRuns(CLS_IOKUS* piece, uint32_t from);
 
 // Every drawing entity of the ENTITIES section as one outline without boundary. 1 when the
 // outline holds a point, else 0. chord is the chord length of full circles (<= 0 or >= 100000:

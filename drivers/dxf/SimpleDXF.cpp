@@ -3,6 +3,8 @@
 #include "drivers/dxf/DxfOutline.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
+#include "common/geom/Plane.h"
+#include "common/geom/SameChain.h"
 #include "runtime/Log.h"
 #include "common/SvHeap.h"
 
@@ -42,7 +44,6 @@ unsigned AddEntities(const DXFReader& doc, Outline& o, float chord, const std::v
                      std::vector<Span>* spans)
 {
     unsigned dropped = 0;
-    RunMemory runs;
     const uint32_t count = doc.entities ? doc.entities->GetCount() : 0;
     if (spans)
         spans->assign(count, Span());
@@ -79,12 +80,15 @@ unsigned AddEntities(const DXFReader& doc, Outline& o, float chord, const std::v
             case DXFW_TEXT: case DXFW_INSERT: case DXFW_ATTDEF: case DXFW_ATTRIB: break;
             default: ++dropped; break;
             }
-            if (Settle(o, mark, doc, type))
-                runs.Repeats(o, mark, false);
+            Settle(o, mark, doc, type);
         }
         if (spans)
             (*spans)[i] = Span{mark, o.Count()};
     }
+    // Copies are taken out here unless the caller keeps the entities' spans (and takes them out
+    // by chain).
+    if (!spans)
+        DropCopies(o, 0);
     return dropped;
 }
 
@@ -114,53 +118,52 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* o
 struct Chain {
     uint32_t first = 0, last = 0;
     double area = 0;
-    int group = -1;  // the outline apart it belongs to
+    FRECT box;
+    int depth = 0;    // how many chains it lies within
+    int parent = -1;  // the smallest of them
+    int group = -1;   // the outline apart (the piece) it belongs to
+    uint32_t Count() const { return last - first + 1; }
 };
 
-double Area(const tagAPOINT* p, uint32_t first, uint32_t last)
+bool Inside(const tagAPOINT& q, const tagAPOINT* p, const Chain& c)
 {
-    double a = 0;
-    for (uint32_t i = first; i < last; ++i)
-        a += double(p[i].x) * p[i + 1].y - double(p[i + 1].x) * p[i].y;
-    a += double(p[last].x) * p[first].y - double(p[first].x) * p[last].y;
-    return std::fabs(a) / 2;
-}
-
-bool Inside(const tagAPOINT& q, const tagAPOINT* p, uint32_t first, uint32_t last)
-{
-    bool in = false;
-    for (uint32_t i = first, j = last; i <= last; j = i++) {
-        if ((p[i].y > q.y) != (p[j].y > q.y) &&
-            q.x < (double(p[j].x) - p[i].x) * (double(q.y) - p[i].y) / (double(p[j].y) - p[i].y) + p[i].x)
-            in = !in;
-    }
-    return in;
+    return geom::Inside(q.x, q.y, p + c.first, c.Count());
 }
 
 // Chain c lies within chain d: every point of it.
 bool Within(const tagAPOINT* p, const Chain& c, const Chain& d)
 {
-    if (!(d.area > c.area))
+    if (!(d.area > c.area) || c.box.left < d.box.left || c.box.right > d.box.right || c.box.bottom < d.box.bottom ||
+        c.box.top > d.box.top)
         return false;
     for (uint32_t i = c.first; i <= c.last; ++i)
-        if (!Inside(p[i], p, d.first, d.last))
+        if (!Inside(p[i], p, d))
             return false;
     return true;
 }
 
-// The closed chains of the outline that enclose an area.
-std::vector<Chain> Chains(ImportDXF& finder, CLS_IOKUS& lent)
+// The closed chains of the outline that enclose an area, copies of an earlier chain left out
+// (their points, into `copies`, are nobody's).
+std::vector<Chain> Chains(const Outline& o, std::vector<Span>& copies)
 {
     std::vector<Chain> chains;
-    unsigned start = 0, first = 0, last = 0;
-    while (finder.FindBoundary(&lent, start, first, last)) {
+    const tagAPOINT* P = o.Count() ? &const_cast<Outline&>(o)[0] : nullptr;
+    geom::CopyFinder finder;
+    uint32_t start = 0, first = 0, last = 0;
+    while (NextChain(P, o.Count(), start, first, last)) {
+        start = last;
         Chain c;
         c.first = first;
         c.last = last;
-        c.area = Area(lent.outline, first, last);
-        if (c.area > 0)
-            chains.push_back(c);
-        start = last;
+        c.area = geom::Area(P + first, c.Count());
+        if (!(c.area > 0))
+            continue;
+        if (finder.FindOrKeep(P, first, last) >= 0) {
+            copies.push_back(Span{first, last + 1});
+            continue;
+        }
+        Bounds(P, first, last + 1, c.box);
+        chains.push_back(c);
     }
     return chains;
 }
@@ -178,19 +181,50 @@ struct Lent {
     Lent& operator=(const Lent&) = delete;
 };
 
-// The outlines apart: the chains within no other, each chain of them given its group.
+// The outlines apart by depth: a chain within no other is a piece, one within a piece its hole
+// (an inner contour), one within a hole a piece of its own, and so on. Each chain is given its
+// depth, the smallest chain it lies within and its group: its own piece's, or the piece its hole
+// belongs to. Returns the pieces' chains.
 std::vector<size_t> OutlinesApart(const tagAPOINT* P, std::vector<Chain>& chains)
 {
-    std::vector<size_t> apart;
+    // Only a chain whose box holds the middle of c's box can hold c: the chains are kept in the
+    // cells of a grid their boxes cover, and each is asked of the chains of its middle's cell.
+    FRECT all = chains.empty() ? FRECT() : chains[0].box;
+    for (const Chain& c : chains) {
+        all.left = std::min(all.left, c.box.left);
+        all.right = std::max(all.right, c.box.right);
+        all.bottom = std::min(all.bottom, c.box.bottom);
+        all.top = std::max(all.top, c.box.top);
+    }
+    const int side = 256;
+    const double w = std::max(double(all.right) - all.left, 1e-3) / side;
+    const double h = std::max(double(all.top) - all.bottom, 1e-3) / side;
+    const auto col = [&](double x) { return std::max(0, std::min(side - 1, int((x - all.left) / w))); };
+    const auto row = [&](double y) { return std::max(0, std::min(side - 1, int((y - all.bottom) / h))); };
+    std::vector<std::vector<uint32_t>> cells(size_t(side) * side);
+    for (uint32_t d = 0; d < chains.size(); ++d)
+        for (int r = row(chains[d].box.bottom); r <= row(chains[d].box.top); ++r)
+            for (int q = col(chains[d].box.left); q <= col(chains[d].box.right); ++q)
+                cells[size_t(r) * side + size_t(q)].push_back(d);
     for (size_t c = 0; c < chains.size(); ++c) {
-        bool within = false;
-        for (size_t d = 0; d < chains.size() && !within; ++d)
-            within = d != c && Within(P, chains[c], chains[d]);
-        if (!within) {
+        const FRECT& b = chains[c].box;
+        const double mx = (double(b.left) + b.right) / 2, my = (double(b.bottom) + b.top) / 2;
+        for (const uint32_t d : cells[size_t(row(my)) * side + size_t(col(mx))])
+            if (d != c && Within(P, chains[c], chains[d])) {
+                ++chains[c].depth;
+                if (chains[c].parent < 0 || chains[d].area < chains[size_t(chains[c].parent)].area)
+                    chains[c].parent = int(d);
+            }
+    }
+    std::vector<size_t> apart;
+    for (size_t c = 0; c < chains.size(); ++c)
+        if (chains[c].depth % 2 == 0) {
             chains[c].group = int(apart.size());
             apart.push_back(c);
         }
-    }
+    for (Chain& c : chains)
+        if (c.group < 0 && c.parent >= 0)
+            c.group = chains[size_t(c.parent)].group;
     return apart;
 }
 
@@ -214,22 +248,24 @@ unsigned MarkFar(const tagAPOINT* P, const Chain& outline, const std::vector<Spa
     return farCount;
 }
 
-// The outline apart an entity goes with: the one it draws, else the smallest that holds its
-// first point; -1 outside all of them.
-int GroupOf(const tagAPOINT* P, const Span& s, const std::vector<Chain>& chains, const std::vector<size_t>& apart)
+// The outline apart an entity goes with: the one whose chain (or hole) it draws, else the one of
+// the smallest chain that holds its first point; -1 outside all of them.
+int GroupOf(const tagAPOINT* P, const Span& s, const std::vector<Chain>& chains)
 {
+    // The chains lie one after another in the outline, in their order: the one that holds the
+    // entity's first point, if any, is the last that begins at or before it.
+    const auto after = std::upper_bound(chains.begin(), chains.end(), s.from,
+                                        [](uint32_t at, const Chain& c) { return at < c.first; });
+    if (after != chains.begin() && s.from <= (after - 1)->last)
+        return (after - 1)->group;
     int group = -1;
-    for (const Chain& c : chains)
-        if (c.group >= 0 && s.from >= c.first && s.from <= c.last)
-            group = c.group;
     double smallest = 0;
-    if (group < 0)
-        for (size_t a = 0; a < apart.size(); ++a) {
-            const Chain& c = chains[apart[a]];
-            if (Inside(P[s.from], P, c.first, c.last) && (smallest == 0 || c.area < smallest)) {
-                smallest = c.area;
-                group = int(a);
-            }
+    const tagAPOINT& q = P[s.from];
+    for (const Chain& c : chains)
+        if ((smallest == 0 || c.area < smallest) && q.x >= c.box.left && q.x <= c.box.right && q.y >= c.box.bottom &&
+            q.y <= c.box.top && Inside(q, P, c)) {
+            smallest = c.area;
+            group = c.group;
         }
     return group;
 }
@@ -238,7 +274,8 @@ int GroupOf(const tagAPOINT* P, const Span& s, const std::vector<Chain>& chains,
 // `outside`: how many are left out.
 std::vector<std::vector<char>> Shares(const tagAPOINT* P, const std::vector<Span>& spans,
                                       const std::vector<Chain>& chains, const std::vector<size_t>& apart,
-                                      const std::vector<char>& far_, unsigned& outside)
+                                      const std::vector<Span>& copies, const std::vector<char>& far_,
+                                      unsigned& outside)
 {
     std::vector<std::vector<char>> take(apart.size(), std::vector<char>(spans.size(), 0));
     outside = 0;
@@ -251,7 +288,12 @@ std::vector<std::vector<char>> Shares(const tagAPOINT* P, const std::vector<Span
             outside += far_[i] ? 1 : 0;
             continue;
         }
-        const int group = GroupOf(P, s, chains, apart);
+        bool copy = false;
+        for (const Span& c : copies)
+            copy = copy || (s.from >= c.from && s.from < c.to);
+        if (copy)
+            continue;  // a copy of an outline: the outline is taken
+        const int group = GroupOf(P, s, chains);
         if (group < 0) {
             ++outside;
             continue;
@@ -273,7 +315,8 @@ CLS_IOKUS* OnePiece(const DXFReader& doc, const std::vector<char>& take, float s
     uint32_t boundary = 0;
     {
         Lent lent(one);
-        const std::vector<Chain> own = Chains(finder, lent.k);
+        std::vector<Span> copies;
+        const std::vector<Chain> own = Chains(one, copies);
         size_t best = 0;
         for (size_t c = 1; c < own.size(); ++c)
             if (own[c].area > own[best].area)
@@ -281,6 +324,7 @@ CLS_IOKUS* OnePiece(const DXFReader& doc, const std::vector<char>& take, float s
         if (!own.empty())
             boundary = finder.MoveBoundary(&lent.k, own[best].first, own[best].last);
     }
+    ChainRuns(one, boundary);
     origin[0] = one.OriginX();
     origin[1] = one.OriginY();
     one.GiveTo(piece.get(), boundary);
@@ -295,11 +339,8 @@ int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, voi
     std::vector<Span> spans;
     AddEntities(*doc, o, chord, nullptr, &spans);
     ImportDXF finder;
-    std::vector<Chain> chains;
-    {
-        Lent lent(o);
-        chains = Chains(finder, lent.k);
-    }
+    std::vector<Span> copies;
+    std::vector<Chain> chains = Chains(o, copies);
     const tagAPOINT* P = o.Count() ? &o[0] : nullptr;
     const std::vector<size_t> apart = OutlinesApart(P, chains);
     if (apart.empty())
@@ -309,7 +350,7 @@ int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, voi
     if (apart.size() == 1 && MarkFar(P, chains[apart[0]], spans, far_) == 0)
         return 0;
     unsigned outside = 0;
-    const std::vector<std::vector<char>> take = Shares(P, spans, chains, apart, far_, outside);
+    const std::vector<std::vector<char>> take = Shares(P, spans, chains, apart, copies, far_, outside);
     if (leftOut)
         *leftOut = outside;
     int pieces = 0;

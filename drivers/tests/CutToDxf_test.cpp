@@ -202,6 +202,32 @@ const Entity* Text(const std::vector<Entity>& es, const char* text)
 
 }  // namespace
 
+// The project's two-pieces file holds an axis text inside a line's run: the drawing (read back
+// by ezdxf too, cut2dxf_two_pieces.dxf in the build folder) writes every text outside a polyline,
+// and the run goes on from where it was.
+TEST(CutToDxf, ATextInsideARunStandsOutsideItsPolyline)
+{
+    const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\cut2dxf_two_pieces.dxf";
+    ASSERT_EQ(0, CutFileToDxf(drvtest::DataFile("two_pieces.cut").c_str(), out.c_str()));
+    const std::vector<Entity> es = Entities(out);
+    bool open = false;
+    int texts = 0, vertices = 0;
+    for (const Entity& e : es) {
+        if (e.kind == "POLYLINE")
+            open = true;
+        else if (e.kind == "SEQEND")
+            open = false;
+        else if (e.kind == "VERTEX")
+            ++vertices;
+        else if (open)
+            ADD_FAILURE() << e.kind << " " << e.text << " between the vertices of a polyline";
+        texts += e.kind == "TEXT";
+    }
+    EXPECT_FALSE(open);
+    EXPECT_LT(0, texts);
+    EXPECT_LT(0, vertices);
+}
+
 // A piece with an outline, pallet outlines and a stitch line with a corner and a slew; the
 // drawing (cut2dxf_stitch.dxf in the build folder) is read back here and by ezdxf.
 TEST(CutToDxf, StitchLinesTheirTextsAndPalletLayers)

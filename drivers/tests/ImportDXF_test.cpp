@@ -378,7 +378,10 @@ TEST(ImportDXFAama, LayerRules)
     EXPECT_FLOAT_EQ(10000, p.k->boundaryBox.right);
 
     EXPECT_THROW(imp.GetKus(1, 0, 0), TEState::TEFormat);  // open
-    EXPECT_THROW(imp.GetKus(2, 0, 0), TEState::TEFormat);  // closes on itself, but only 4 points
+    // A triangle that closes on itself in four points is an outline.
+    Piece triangle = Get(imp, 2);
+    ASSERT_TRUE(triangle.k);
+    EXPECT_EQ(4u, triangle.B());
 }
 
 TEST(ImportDXFAama, NamesBeginAfterTheBlanksThatFollowTheMarker)

@@ -3,6 +3,7 @@
 #include "ordermanager/import/Import.h"
 #include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
+#include "drivers/cutfile/PltcutFormat.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
 #include "runtime/Geometry.h"
@@ -953,6 +954,46 @@ bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
     return true;
 }
 
+// The closed inner lines that enclose more than the piece's boundary, taken out: the reading of
+// the cut file takes the largest closed line of a piece for its outline, so such a line would
+// take the outline's place (the inner line of a pattern drawn larger than its piece). How many.
+unsigned LeaveOutLargerContours(ImportDXF& dxf, CLS_IOKUS& piece)
+{
+    const uint32_t n = piece.outline ? piece.outlineCount : 0, b = std::min(piece.outlineBoundaryCount, n);
+    if (b < 4 || n < b + 4)
+        return 0;
+    const double outline = std::fabs(Surface(piece.outline, int(b)));
+    std::vector<char> out(n, 0);
+    unsigned count = 0;
+    unsigned start = b, first = 0, last = 0;
+    while (dxf.FindBoundary(&piece, start, first, last)) {
+        start = last;
+        if (first >= b && std::fabs(Surface(piece.outline + first, int(last - first + 1))) > outline) {
+            std::fill(out.begin() + first, out.begin() + last + 1, char(1));
+            ++count;
+        }
+    }
+    if (count == 0)
+        return 0;
+    std::vector<tagAPOINT> kept;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!out[i])
+            kept.push_back(piece.outline[i]);
+    piece.SetPoints(kept.data(), int(kept.size()), int(b));
+    return count;
+}
+
+// A piece of more points than the reading of a cut file takes would be cut short there and lose
+// its outline: it is left out here, told with its count. true when it is.
+bool TooManyPoints(const CLS_IOKUS& piece, imp::LeftOut& left)
+{
+    if (!piece.outline || piece.outlineCount < DRV_PltCut::kMaxPoints)
+        return false;
+    left.Add(Label(piece), LangFormat(12639, "%u points, where a cut file reads a piece of fewer than %u",
+                                      unsigned(piece.outlineCount), unsigned(DRV_PltCut::kMaxPoints)));
+    return true;
+}
+
 // Two blocks of one name (and size and width) are two pieces: the second is
 // named apart, or the order would take only the first.
 void NameApart(CLS_IOKUS& piece, std::set<std::string>& namesWritten)
@@ -1171,6 +1212,7 @@ struct ImportNotes {
     imp::LeftOut left;
     std::vector<std::string> taken;  // "name: note"
     int tooLarge = 0;
+    unsigned texts = 0;         // texts of the ENTITIES section, which the one-piece reading leaves out
     bool pointsBroke = false;   // a piece was refused for points between its lines
     bool patternMarks = false;  // the drawing carries the marks of the pattern-exchange layers
     bool Empty() const { return left.Empty() && taken.empty(); }
@@ -1198,6 +1240,25 @@ bool TellLeftOut(HWND owner, const std::string& source, const ImportNotes& notes
                                         "texts): set File > Properties, page \"DXF Import\", Mode \"AAMA\".");
     MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
     return true;
+}
+
+// The texts of the drawing's ENTITIES section.
+unsigned EntityTexts(const ImportDXF& dxf)
+{
+    const DXFReader* doc = dxf.GetDocument();
+    unsigned n = 0;
+    for (uint32_t i = 0; doc && doc->entities && i < doc->entities->GetCount(); ++i) {
+        const TEntity* e = (*doc->entities)[i];
+        n += e && e->GetType() == DXFW_TEXT ? 1 : 0;
+    }
+    return n;
+}
+
+// A note of the texts the reading without blocks leaves out, when there are any.
+void TellTexts(ImportNotes& notes, const char* nameExt)
+{
+    if (notes.texts > 0)
+        notes.taken.push_back(std::string(nameExt) + ": " + LangFormat(12641, "texts left out: %u", notes.texts));
 }
 
 // Whether the drawing's ENTITIES section draws something of its own (not only the inserts and
@@ -1247,6 +1308,16 @@ int WriteDrawingPieces(HWND owner, const std::string& source, const std::string&
     return 1;
 }
 
+// The name of the number-th outline apart of a drawing: the file's name and the number, the
+// file's part cut so that the whole fits the cut file's piece name (the number kept: the names
+// of one drawing stay unique whatever the length of its file's name).
+std::string ApartName(const std::string& base, size_t number)
+{
+    const std::string tail = "_" + std::to_string(number);
+    const size_t room = PLT_DIR_NAME - 1;
+    return base.substr(0, room > tail.size() ? room - tail.size() : 0) + tail;
+}
+
 // A drawing without blocks whose closed outlines lie apart: each a piece of its own, named after
 // the file and its number, into the import cut file. 0 when fewer than two outlines lie apart
 // (the drawing is one piece), else as ImportAsOnePiece.
@@ -1279,7 +1350,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
     for (size_t i = 0; i < taken.pieces.size(); ++i) {
         CLS_IOKUS& piece = *taken.pieces[i];
         // One outline is the drawing's one piece, named as ever.
-        const std::string name = n == 1 ? std::string("1_dxf") : base + "_" + std::to_string(i + 1);
+        const std::string name = n == 1 ? std::string("1_dxf") : ApartName(base, i + 1);
         piece.SetName(name.c_str(), "-", "-", nameExt, nameExt, nameExt);
         const std::string why = piece.outlineBoundaryCount
                                     ? (DRV_PltCut::BoundaryShape(piece.outline, piece.outlineBoundaryCount) ==
@@ -1291,6 +1362,8 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
             notes.left.Add(name, why);
             continue;
         }
+        if (TooManyPoints(piece, notes.left))
+            continue;
         if (OutOfReach(piece, taken.origins[i].data(), notes.left)) {
             ++notes.tooLarge;
             continue;
@@ -1303,7 +1376,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
         std::snprintf(text, sizeof text,
                       LangText(12627, "%u closed outlines lie apart in the drawing: each is a piece of its own (%s)")
                           .c_str(),
-                      unsigned(n), (base + "_1 .. " + base + "_" + std::to_string(n)).c_str());
+                      unsigned(n), (ApartName(base, 1) + " .. " + ApartName(base, size_t(n))).c_str());
         notes.taken.insert(notes.taken.begin(), std::string(nameExt) + ": " + text);
     }
     if (outside > 0) {
@@ -1314,6 +1387,7 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
                       outside);
         notes.taken.push_back(std::string(nameExt) + ": " + text);
     }
+    TellTexts(notes, nameExt);
     if (written.empty()) {
         TellLeftOut(owner, source, notes);
         return kFailureTold;
@@ -1349,11 +1423,18 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
             return kFailureTold;
         return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
     }
+    // A contour drawn as separate lines is cut in one stroke, and its joints are not drawn twice.
+    JoinRuns(&piece, 0);
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    TellTexts(notes, nameExt);
     piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
     // Measured and moved as a block's piece is: where the drawing has it, else around its own
     // centre, else refused with its span.
+    if (TooManyPoints(piece, notes.left)) {
+        TellLeftOut(owner, source, notes);
+        return kFailureTold;
+    }
     if (OutOfReach(piece, origin, notes.left)) {
         ++notes.tooLarge;
         TellLeftOut(owner, source, notes);
@@ -1401,6 +1482,11 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     const bool openLines = aama ? dxf.GetOpenOutlineLines() > 0 : OpenLinesOnBoundaryPen(*piece) > 0;
     if (!aama)
         FilterKus(*piece, o);
+    if (TooManyPoints(*piece, notes.left)) {
+        ++t.refused;
+        ++t.notDetected;
+        return;
+    }
     if (OutOfReach(*piece, origin, notes.left)) {
         ++notes.tooLarge;
         ++t.refused;
@@ -1410,6 +1496,10 @@ void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const s
     JoinBoundaryRuns(*piece);
     NameApart(*piece, namesWritten);
     const std::string name = Label(*piece);
+    // AAMA mode draws inner lines with the outline's pen family, so the reading back would take such
+    // a line for the outline; Normal mode's pens keep them apart.
+    if (aama && LeaveOutLargerContours(dxf, *piece) > 0)
+        notes.taken.push_back(name + ": " + LangText(12640, "a closed inner line larger than the outline: left out"));
     if (dxf.GetFarLeft().Any())
         notes.taken.push_back(name + ": " + FarText(dxf.GetFarLeft()));
     if (aama && dxf.GetNotchLines() > 0)
@@ -1517,6 +1607,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             }
             log_debug("IMP_DXF->after write; no pieces whith boundary detected, go to SIMPLE METHOD");
         }
+        notes.texts = EntityTexts(*dxf);
         dxf.reset();
     } catch (...) {
         log_debug("IMP_DXF->Error in Inport DXF,Stop bug -> don\x60t import DXF");

@@ -181,6 +181,33 @@ def make_drawing_table(out):
     flat("F_NESTED.DXF", [(0, 0, 200, 150), (50, 40, 80, 70)])
     flat("F_EIGHT.DXF", [((k % 4) * 120, (k // 4) * 100, 80, 70) for k in range(8)], "R12")
     flat("F_CROSS.DXF", [(0, 0, 80, 70), (40, 35, 80, 70)])
+    # Two pieces apart and one piece, each with a label inside, a title and a text 600 m away.
+    for name, outlines in (("F_TEXTS_TWO.DXF", [(0, 0), (200, 0)]), ("F_TEXTS_ONE.DXF", [(0, 0)])):
+        doc = ezdxf.new("R2000")
+        msp = doc.modelspace()
+        for x, y in outlines:
+            msp.add_lwpolyline(ring(x, y, 80, 70), close=True)
+            msp.add_text("LABEL", dxfattribs={"insert": (x + 20, y + 30)})
+        msp.add_text("TITLE", dxfattribs={"insert": (0, -20)})
+        msp.add_text("FAR", dxfattribs={"insert": (600000, 0)})
+        doc.saveas(os.path.join(out, name))
+    # A belt of LINEs with 342 stitch holes of 60 LINEs each (more points than a cut file reads a
+    # piece with, but for the joints drawn twice), and an outline of 41,000 points.
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    as_lines(msp, ring(0, 0, 1000, 40))
+    for k in range(342):
+        cx, cy = 6 + (k % 171) * 5.8, 12 if k < 171 else 28
+        hole = [(cx + 1.5 * math.cos(2 * math.pi * i / 60), cy + 1.5 * math.sin(2 * math.pi * i / 60)) for i in range(60)]
+        as_lines(msp, hole)
+    doc.saveas(os.path.join(out, "F_BELT.DXF"))
+    doc = ezdxf.new("R2000")
+    wave = [(i * 0.002, 3 * math.sin(i / 50.0)) for i in range(41000)]
+    doc.modelspace().add_lwpolyline(wave + [(82, 70), (0, 70)], close=True)
+    doc.saveas(os.path.join(out, "F_MANYPOINTS.DXF"))
+    # Three outlines in a drawing whose name is longer than a piece's name.
+    flat("KNIFE_DRAWING_OF_THE_SPRING_COLLECTION_2024_FINAL_VERSION_02.DXF",
+         [(0, 0, 80, 70), (200, 0, 80, 70), (400, 0, 80, 70)])
     # One outline with a point 1,200 m away and a line 600 m away; two apart with a line
     # beside both.
     doc = ezdxf.new("R2000")
@@ -231,6 +258,17 @@ def make_drawing_table(out):
                 b.add_polyline2d(half, dxfattribs={"layer": layer})
         b.add_point((w, 60), dxfattribs={"layer": "2"})
     save(doc, "T_TWICE.DXF")
+
+    # A triangle as a closed polyline of three points, and a 70 x 80 mm piece whose closed inner
+    # contour on layer 8 is larger than its outline.
+    doc = new()
+    piece(doc, "TRI").add_polyline2d([(0, 0), (60, 0), (30, 40)], close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_TRIANGLE.DXF")
+    doc = new()
+    b = piece(doc, "SMALL")
+    b.add_polyline2d(ring(0, 0, 70, 80), close=True, dxfattribs={"layer": "1"})
+    b.add_polyline2d(ring(-50, -50, 170, 180), close=True, dxfattribs={"layer": "8"})
+    save(doc, "T_LARGER8.DXF")
 
     # A 100 x 60 mm outline with two lines: a slit from the edge and a free line inside, on the
     # outline's layer; notches drawn as short lines on layer 4.

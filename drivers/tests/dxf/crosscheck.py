@@ -186,6 +186,22 @@ def check_gdal(folder):
     return bad
 
 
+def check_converted(folder):
+    """The conversion of the two-pieces cut file (a text inside a line's run) opens, and its audit
+    finds nothing."""
+    path = os.path.join(folder, "cut2dxf_two_pieces.dxf")
+    try:
+        doc = ezdxf.readfile(path)
+    except Exception as e:  # noqa: BLE001 - any refusal is the fault
+        print("converted drawing not read:", e)
+        return 1
+    errors = doc.audit().errors
+    for e in errors:
+        print("audit error:", e.message)
+    print("converted drawing: %d audit errors" % len(errors))
+    return len(errors)
+
+
 if __name__ == "__main__":
     folder = sys.argv[1]
-    sys.exit(1 if check_counts(folder) + check_written(folder) + check_gdal(folder) else 0)
+    sys.exit(1 if check_counts(folder) + check_written(folder) + check_gdal(folder) + check_converted(folder) else 0)

@@ -10,6 +10,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/PieceLabel.h"
 #include "common/MTH_Units.h"
+#include "common/geom/SameChain.h"
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
@@ -576,7 +577,8 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
 }
 
 // The other piece's outline as the overlap step takes it: one closed loop. An outline drawn
-// twice (a pattern export draws it again, the second pass over the first) is taken once, and one
+// twice (a pattern export draws it again: the second pass over the first, from any point, in
+// either direction, with other vertices) is taken once, by the copy rule of the import; and one
 // that does not end on its first point is closed: walked twice, every point of it would lie
 // inside it an even number of times, that is outside, and each crossing would be found twice.
 std::vector<tagAPOINT> OneLoop(const tagAPOINT* B, int32_t nb)
@@ -588,18 +590,25 @@ std::vector<tagAPOINT> OneLoop(const tagAPOINT* B, int32_t nb)
     for (int32_t k = 3; k + 1 < nb; ++k) {
         if (!same(B[k], B[0]))
             continue;
-        // Back on the first point: the rest is a second pass when each of its points lies on
-        // the loop so far.
-        SegmentGrid grid(B, k + 1);
-        bool again = true;
-        for (int32_t m = k + 1; m < nb && again; ++m) {
-            const double x = B[m].x, y = B[m].y;
-            again = false;
-            for (const int32_t j : grid.Near(x - Reach, y - Reach, x + Reach, y + Reach))
-                if (ToSegment(x, y, B[j], B[j + 1]) < Shared) {
-                    again = true;
-                    break;
-                }
+        // Back on the first point: the rest is a second pass when it is a closed chain of its own
+        // (from this point, or from the next) that copies the loop so far, or when it runs on along
+        // the loop without closing (an overcut past the first point).
+        const int32_t from = k + 1 < nb - 1 && same(B[k + 1], B[nb - 1]) && !same(B[k + 1], B[k]) ? k + 1 : k;
+        bool again = false;
+        if (same(B[from], B[nb - 1])) {
+            again = geom::SameChain(B, size_t(k) + 1, B + from, size_t(nb - from));
+        } else {
+            SegmentGrid grid(B, k + 1);
+            again = true;
+            for (int32_t m = k + 1; m < nb && again; ++m) {
+                const double x = B[m].x, y = B[m].y;
+                again = false;
+                for (const int32_t j : grid.Near(x - Reach, y - Reach, x + Reach, y + Reach))
+                    if (ToSegment(x, y, B[j], B[j + 1]) < Shared) {
+                        again = true;
+                        break;
+                    }
+            }
         }
         if (again)
             loop.resize(size_t(k) + 1);

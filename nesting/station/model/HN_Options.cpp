@@ -2,6 +2,7 @@
 #include "nesting/station/model/HN_OptionFields.h"
 #include "nesting/station/model/HN_SessionEvents.h"
 #include "common/ModulePath.h"
+#include "common/geom/Plane.h"
 #include "runtime/Log.h"
 
 #include <cmath>
@@ -690,11 +691,7 @@ float GetAcceptedOffset(const Bump_opt& bump, float a)
 
 double PolygonArea(const tagAPOINT* points, int count)
 {
-    if (!points || count < 2)
-        return 0.0;
-    double sum = 0.0;
-    for (int i = 0; i + 1 < count; ++i)
-        sum += (double(points[i + 1].x) - double(points[i].x)) *
-               (double(points[i + 1].y) + double(points[i].y));
-    return std::fabs(sum / 2.0);
+    // The edges drawn only: an outline that does not end on its first point counts without the
+    // closing edge.
+    return count < 2 ? 0.0 : geom::Area(points, size_t(count), false);
 }
