@@ -271,6 +271,194 @@ TEST(CutOverlapImported, TheKnifeOfThePieceUnderIsUpInsideTheOneLaidOnIt)
     }
 }
 
+namespace {
+
+// How an import draws a piece's outline: once, twice (the second pass with other vertices, from
+// another point of the outline), or not closed by a repeated point.
+enum class Form { Once, Twice, Open, TwiceOpen };
+
+const char* FormName(Form f)
+{
+    return f == Form::Once ? "drawn once" : f == Form::Twice ? "drawn twice with other vertices"
+                                          : f == Form::Open ? "not closed" : "drawn twice, the second pass not closed";
+}
+
+std::vector<Mark> Drawing(float w, float h, Form f, float x = 0, float y = 0)
+{
+    const bool closed = f == Form::Once || f == Form::Twice;
+    Drawn d = Outline(w, h, 12, 0.5f, 1, closed);
+    if (f == Form::Twice || f == Form::TwiceOpen) {
+        if (f == Form::TwiceOpen) {
+            d.outline.push_back(d.outline.front());
+            d.outline.back().down = 1;
+        }
+        Drawn again = Outline(w, h, 5, 0.3f, 1, closed);
+        again.outline.front().down = 1;
+        d.outline.insert(d.outline.end(), again.outline.begin(), again.outline.end());
+    }
+    for (Mark& m : d.outline)
+        m.x += x, m.y += y;
+    return d.outline;
+}
+
+void Fill(HN_NestKus& k, const std::vector<Mark>& outline, const std::vector<Mark>& lines)
+{
+    std::vector<tagAPOINT> p = Points(outline);
+    const std::vector<tagAPOINT> l = Points(lines);
+    p.insert(p.end(), l.begin(), l.end());
+    SvHeapFree(k.points);
+    k.outerCount = int32_t(outline.size());
+    k.pointCount = int32_t(p.size());
+    k.points = SvHeapAllocArray<tagAPOINT>(p.size() + 1);
+    std::copy(p.begin(), p.end(), k.points);
+}
+
+// A closed square of lines after the outline (a hole cut with the knife), and a line (pen 2).
+std::vector<Mark> Hole(float x, float y, float a, uint16_t pen = 1)
+{
+    return {{x, y, 0, pen}, {x + a, y, 1, pen}, {x + a, y + a, 1, pen}, {x, y + a, 1, pen}, {x, y, 1, pen}};
+}
+std::vector<Mark> Line(float x0, float y0, float x1, float y1, uint16_t pen = 2)
+{
+    return {{x0, y0, 0, pen}, {x1, y1, 1, pen}};
+}
+std::vector<Mark> Drill(float x, float y)
+{
+    return {{x, y, 0, 1, true}, {x, y, 1, 1, true}};
+}
+std::vector<Mark> Join(std::initializer_list<std::vector<Mark>> parts)
+{
+    std::vector<Mark> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// What the knife, the pen and the drill do with a piece, in thousandths of an inch of down moves
+// inside a box (the piece laid on it, or beyond the piece's own square) and outside it.
+struct Work
+{
+    double outline = 0, lines = 0;  // down along the outline and along the lines, outside the box
+    double inside = 0;              // down inside the box, outline and lines
+    int drillsOutside = 0, drillsInside = 0;
+};
+
+Work Measure(const HN_NestKus& a, float x0, float y0, float x1, float y1)
+{
+    Work w;
+    auto in = [&](double x, double y) { return x > x0 + 1 && x < x1 - 1 && y > y0 + 1 && y < y1 - 1; };
+    for (int32_t i = 1; i < a.pointCount; ++i) {
+        const tagAPOINT &p = a.points[i - 1], &q = a.points[i];
+        if (!q.atr.IsPen())
+            continue;
+        if (q.atr.IsDrill()) {
+            (in(q.x, q.y) ? w.drillsInside : w.drillsOutside) += 1;
+            continue;
+        }
+        // The move to the first line after the outline is none.
+        if (i == a.outerCount)
+            continue;
+        const double len = std::hypot(double(q.x) - p.x, double(q.y) - p.y);
+        const int n = 100;
+        for (int k = 0; k < n; ++k) {
+            const double f = (k + 0.5) / n;
+            if (in(p.x + (double(q.x) - p.x) * f, p.y + (double(q.y) - p.y) * f))
+                w.inside += len / n;
+            else
+                (i < a.outerCount ? w.outline : w.lines) += len / n;
+        }
+    }
+    return w;
+}
+
+}  // namespace
+
+// F9's clip keeps every inner line of a piece inside its outline, whatever the form the import
+// gave the outline: a 1000 x 1000 square with a pen line, a line across its side, a hole and a
+// drill. Nothing is left beyond the square; all of each line inside it is kept.
+TEST(CutClipImported, EveryInnerLineInsideIsKeptWhateverTheOutlinesForm)
+{
+    const struct Lines {
+        const char* what;
+        std::vector<Mark> lines;
+        double kept;  // of them inside the square
+        int drills;
+    } sets[] = {
+        {"a pen line inside", Line(200, 500, 800, 500), 600, 0},
+        {"a pen line across the side", Line(500, 200, 500, 1400), 800, 0},
+        {"a hole and a drill", Join({Hole(300, 300, 400), Drill(150, 150)}), 1600, 1},
+    };
+    for (Form f : {Form::Once, Form::Twice, Form::Open, Form::TwiceOpen})
+        for (const Lines& l : sets) {
+            SCOPED_TRACE(std::string(FormName(f)) + ", " + l.what);
+            HN_NestKus k;
+            Fill(k, Drawing(1000, 1000, f), l.lines);
+            ASSERT_LE(0, CutClipInnerLines(&k));
+            const Work w = Measure(k, 0, 0, 1000, 1000);
+            EXPECT_NEAR(l.kept, w.inside, 2.0) << "the lines inside the square";
+            EXPECT_NEAR(0.0, w.lines, 2.0) << "the lines beyond the square";
+            EXPECT_EQ(l.drills, w.drillsInside);
+        }
+}
+
+// F9's steps on a piece laid first, in each form an import gives its outline, under a piece laid
+// on it (once or drawn twice): the clip, then the overlap. Nothing of the piece under (knife,
+// pen, drill) is down inside the piece laid on it; the rest of its outline is cut once and its
+// lines outside are kept. A piece wholly under the other keeps nothing down and counts as lying
+// wholly on it.
+TEST(CutOverlapImported, NothingOfThePieceUnderIsDownInsideTheOneLaidOnItWhateverTheirForms)
+{
+    // The strip of 5906 x 677 and the square of 2400 over its left end (x -1200..1200).
+    const float cx = -1200, cy = -862, side = 2400;
+    const double outsideOutline = 2 * (5906 + 677) - (677 + 2 * 1200);
+    const struct Lines {
+        const char* what;
+        std::vector<Mark> lines;
+        double outside;  // of them, outside the square
+        int drillsOutside;
+    } sets[] = {
+        // A grain line from under the square to beyond it, a drill under it and one beyond.
+        {"a line and drills", Join({Line(600, 338, 2500, 338), Drill(400, 300), Drill(3500, 300)}), 2500 - 1200, 1},
+        // A hole cut with the knife across the square's side, a slot under the square.
+        {"a hole across the side and a slot", Join({Hole(1000, 150, 400, 1), Line(300, 500, 900, 500, 1)}),
+         400 + 2 * 200, 0},
+    };
+    for (Form under : {Form::Once, Form::Twice, Form::Open, Form::TwiceOpen})
+        for (Form over : {Form::Once, Form::Twice})
+            for (const Lines& l : sets) {
+                SCOPED_TRACE(std::string("the strip ") + FormName(under) + ", the square " + FormName(over) + ", " +
+                             l.what);
+                HN_NestKus a, b;
+                Fill(a, Drawing(5906, 677, under), l.lines);
+                Fill(b, Drawing(side, side, over, cx, cy), {});
+                ASSERT_LE(0, CutClipInnerLines(&a));
+                ASSERT_EQ(1, CutOverlap(&a, &b));
+                const Work w = Measure(a, cx, cy, cx + side, cy + side);
+                EXPECT_LT(w.inside, 1.0) << "the knife or the pen inside the square";
+                EXPECT_EQ(0, w.drillsInside) << "a drill down inside the square";
+                EXPECT_EQ(l.drillsOutside, w.drillsOutside);
+                EXPECT_NEAR(outsideOutline, w.outline, 2.0) << "the strip's outline outside the square, once";
+                EXPECT_NEAR(l.outside, w.lines, 2.0) << "the strip's lines outside the square";
+                EXPECT_FALSE(CutOutlineRemoved(a));
+            }
+    // A patch laid first wholly under the square, its edges apart from the square's: none of it
+    // is cut, and it lies wholly on the other.
+    for (Form under : {Form::Once, Form::Twice, Form::Open})
+        for (Form over : {Form::Once, Form::Twice}) {
+            SCOPED_TRACE(std::string("a patch ") + FormName(under) + " wholly under the square " + FormName(over));
+            HN_NestKus a, b;
+            Fill(a, Drawing(1000, 800, under, 400, 500), Join({Line(600, 900, 1200, 900), Drill(800, 700),
+                                                               Hole(900, 600, 300, 1)}));
+            Fill(b, Drawing(side, side, over), {});
+            ASSERT_LE(0, CutClipInnerLines(&a));
+            EXPECT_EQ(1, CutOverlap(&a, &b));
+            const Work w = Measure(a, 0, 0, side, side);
+            EXPECT_LT(w.inside, 1.0) << "the knife or the pen inside the square";
+            EXPECT_EQ(0, w.drillsInside) << "a drill down inside the square";
+            EXPECT_TRUE(CutOutlineRemoved(a)) << "the patch is not named as lying wholly on the square";
+        }
+}
+
 TEST_P(CutAgainRoad, EveryCutOfTheImportedPairCutsItAsTheFirst)
 {
     CutsOfTheImportedPair();

@@ -722,14 +722,16 @@ protected:
 
 // A piece laid on another, answered Ok to "Overlapping": the stretch of its outline that lies on
 // the other is not cut, and no knife goes down in place where it was. A piece that keeps no cut
-// of its own is not counted cut, and the station names it before the cut; the drills of both
-// pieces touch the table at their points as before.
+// of its own (also one wholly under the other, its edges apart from the other's) is not counted
+// cut, and the station names it before the cut; a drill of the piece under touches the table
+// only outside the piece laid on it, and no knife or pen of it goes down inside that piece.
 TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut)
 {
     // A toe cap of 2 x 1.6 inches with a drill and an inner line.
     const std::vector<Vertex> cap = {{0, 0, 0}, {2000, 0, 1}, {2000, 1200, 1}, {1000, 1600, 1}, {0, 1200, 1}, {0, 0, 1}};
     const std::vector<Vertex> inner = {{600, 600, 0, true}, {600, 600, 1, true}, {1200, 300, 0}, {1200, 900, 1}};
     const std::vector<Vertex> box = {{0, 0, 0}, {2000, 0, 1}, {2000, 1800, 1}, {0, 1800, 1}, {0, 0, 1}};
+    const std::vector<Vertex> wider = {{-300, -300, 0}, {2300, -300, 1}, {2300, 1900, 1}, {-300, 1900, 1}, {-300, -300, 1}};
     const struct Row {
         const char* what;
         std::vector<Vertex> other;  // the piece laid on the cap
@@ -739,7 +741,8 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
     } rows[] = {
         {"a coincident copy", cap, 0, {2}, {{1600, 1600}, {1600, 1600}}},
         {"a partly covering copy", cap, 1000, {1, 2}, {{1600, 1600}, {2600, 1600}}},
-        {"a piece that encloses it", box, 0, {2}, {{1600, 1600}}},
+        {"a piece that encloses it", box, 0, {2}, {}},
+        {"a piece that encloses it, its edges apart", wider, 0, {2}, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -767,6 +770,19 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
             const auto n = std::count_if(touches.begin(), touches.end(),
                                          [&](const std::array<double, 2>& t) { return std::hypot(t[0] - d[0], t[1] - d[1]) < 2.0; });
             EXPECT_GE(n, 1) << "the drill at " << d[0] << "," << d[1];
+        }
+        // The knife and the pen inside the enclosing piece, away from its edges (thousandths of
+        // an inch): none.
+        if (row.other.size() != cap.size()) {
+            const Ring O = Outline(second);
+            double inside = 0;
+            for (const Stroke& s : Strokes(r.hpgl))
+                for (int k = 0; k < 20; ++k) {
+                    const double f = (k + 0.5) / 20, x = s.x0 + (s.x1 - s.x0) * f, y = s.y0 + (s.y1 - s.y0) * f;
+                    if (Inside(x, y, O) && ToEdges(x, y, O) > 2.0)
+                        inside += Length(s) / 20;
+                }
+            EXPECT_NEAR(0.0, inside, 1.0) << "down inside the piece laid on it\n" << r.hpgl;
         }
         std::vector<uint32_t> counted = r.counted;
         std::sort(counted.begin(), counted.end());

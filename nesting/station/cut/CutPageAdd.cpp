@@ -527,8 +527,8 @@ bool Covered(double x, double y, const tagAPOINT* B, int32_t nb, SegmentGrid& gr
 // outlines share a stretch or a vertex (collinear edges do not cross, and a crossing at a vertex
 // tells no inside): each knife-down move is split where the other outline's vertices lie on it
 // or its edges cross it, and a part on or inside the other outline goes pen up.
-// With penLines only the strokes between two points of a pen line are looked at (the lines after
-// the outline: a drill or a text stays as it is).
+// With penLines the points are the lines after the outline: a stroke is between two points of a
+// pen line or of a text, and a drill on or inside the other outline goes up (no plunge there).
 void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, SegmentGrid& grid,
                 std::vector<tagAPOINT>& out, bool penLines = false)
 {
@@ -536,7 +536,14 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
     out.clear();
     for (size_t m = 0; m < line.size(); ++m) {
         const tagAPOINT& q = line[m];
-        if (m == 0 || !q.atr.IsPen() || (penLines && (!PenLine(q.atr) || !PenLine(line[m - 1].atr)))) {
+        if (penLines && q.atr.IsDrill()) {
+            out.push_back(q);
+            if (q.atr.IsPen() && Covered(q.x, q.y, B, nb, grid))
+                out.back().atr.SetPen(q.atr.GetTypPenAll(), 0);
+            continue;
+        }
+        if (m == 0 || !q.atr.IsPen() ||
+            (penLines && (line[m - 1].atr.IsDrill() || PenLine(q.atr) != PenLine(line[m - 1].atr)))) {
             out.push_back(q);
             continue;
         }
@@ -657,11 +664,13 @@ int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb
 }
 
 // An outline that does not cross the other piece's: only the lines after it can reach into the
-// other piece (one lying within it); their strokes there go up. 1 when one did, -1 when none,
-// -3 when memory is short.
-int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& grid)
+// other piece (one lying within it); their strokes and drills there go up. covered: the outline
+// lies wholly inside the other piece, and goes up as a whole (nothing of it is cut: the knife
+// would cut the piece laid on it). 1 when anything went up, -1 when nothing did, -3 when memory
+// is short.
+int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& grid, bool covered)
 {
-    if (a->pointCount <= a->outerCount)
+    if (a->pointCount <= a->outerCount && !covered)
         return -1;
     std::vector<tagAPOINT> line, inner;
     try {
@@ -670,7 +679,7 @@ int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& g
     } catch (const std::bad_alloc&) {
         return -3;
     }
-    bool changed = inner.size() != line.size();
+    bool changed = covered || inner.size() != line.size();
     for (size_t i = 0; !changed && i < inner.size(); ++i)
         changed = inner[i].atr.IsPen() != line[i].atr.IsPen();
     if (!changed)
@@ -679,6 +688,9 @@ int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& g
     if (!out)
         return -3;
     std::copy(a->points, a->points + a->outerCount, out);
+    if (covered)
+        for (int32_t i = 1; i < a->outerCount; ++i)
+            out[i].atr.SetPen(out[i].atr.GetTypPenAll(), 0);
     std::copy(inner.begin(), inner.end(), out + a->outerCount);
     SvHeapFree(a->points);
     a->points = out;
@@ -692,26 +704,29 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
 {
     if (!a || !b || !a->points || !b->points || a->outerCount < 2 || b->outerCount < 2)
         return -1;
-    const int32_t na = a->outerCount;
-    const tagAPOINT* A = a->points;
-    std::vector<tagAPOINT> loop;
+    std::vector<tagAPOINT> own, loop;
     std::vector<Crossing> x;
     std::unique_ptr<SegmentGrid> grid;
     try {
+        // Both outlines once and closed, however the import drew them: a's walked twice would be
+        // cut twice, and its second pass would meet every crossing again.
+        own = OneLoop(a->points, a->outerCount);
         loop = OneLoop(b->points, b->outerCount);
         grid.reset(new SegmentGrid(loop.data(), int32_t(loop.size())));
     } catch (const std::bad_alloc&) {
         return -3;
     }
+    const tagAPOINT* A = own.data();
+    const int32_t na = int32_t(own.size());
     const tagAPOINT* B = loop.data();
     const int32_t nb = int32_t(loop.size());
     if (const int failed = FindCrossings(A, na, B, nb, *grid, x))
         return failed;
-    // No crossing: the outline lies wholly inside the other one (cut whole, as it is) or wholly
-    // outside it.
+    // No crossing: the outline lies wholly inside the other one (covered: nothing of it is cut)
+    // or wholly outside it.
     if (x.empty())
-        return IsPointInArea(A[0], B, nb - 1) ? -1 : LiftInnerLines(a, B, nb, *grid);
-    const size_t room = size_t(a->pointCount) + 2 * x.size() + 2;
+        return LiftInnerLines(a, B, nb, *grid, IsPointInArea(A[0], B, nb - 1) != 0);
+    const size_t room = size_t(na) + size_t(a->pointCount - a->outerCount) + 2 * x.size() + 2;
     tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(room);
     if (!out)
         return -3;
@@ -750,7 +765,7 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
         LiftShared(line, B, nb, *grid, lifted);
         // The lines after the outline follow it, their strokes on or inside the other piece
         // up as well: the knife or the pen there would work on the other piece.
-        line.assign(A + a->outerCount, A + a->pointCount);
+        line.assign(a->points + a->outerCount, a->points + a->pointCount);
         LiftShared(line, B, nb, *grid, inner, true);
     } catch (const std::bad_alloc&) {
         SvHeapFree(out);
@@ -823,8 +838,8 @@ void Cuts(const tagAPOINT& p, const tagAPOINT& q, const tagAPOINT* o, int32_t n,
 }
 
 // The closed pen lines after the outline (contours: at least three strokes, ending where they
-// start) that do not lie wholly inside the outline's polygon of n points.
-int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, int32_t n)
+// start) that do not lie wholly inside the outline's polygon O of n points.
+int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, const tagAPOINT* O, int32_t n)
 {
     int32_t beyond = 0;
     std::vector<double> t;
@@ -840,9 +855,9 @@ int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, int32_t
         if (closed) {
             bool inside = true;
             for (int32_t i = s; i < e && inside; ++i) {
-                inside = InOutline(P[i].x, P[i].y, P, n);
+                inside = InOutline(P[i].x, P[i].y, O, n);
                 if (inside && i > s) {
-                    Cuts(P[i - 1], P[i], P, n, t);
+                    Cuts(P[i - 1], P[i], O, n, t);
                     inside = t.size() == 2;
                 }
             }
@@ -864,16 +879,18 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
         return 0;
     const tagAPOINT* P = k->points;
     const int32_t outer = k->outerCount, total = k->pointCount;
-    // The outline's polygon: its last point may repeat its first.
-    int32_t n = outer;
-    if (n > 3 && P[n - 1].x == P[0].x && P[n - 1].y == P[0].y)
-        --n;
-    std::vector<tagAPOINT> out;
+    std::vector<tagAPOINT> out, loop;
     std::vector<double> t;
     bool changed = false;
     try {
+        // The outline's polygon, once however often it is drawn: walked twice, every point
+        // inside it would lie inside an even number of times, that is outside. The loop ends
+        // on its first point, which the polygon does not repeat.
+        loop = OneLoop(P, outer);
+        const tagAPOINT* O = loop.data();
+        const int32_t n = int32_t(loop.size()) - 1;
         if (contoursBeyond)
-            *contoursBeyond = ContoursBeyond(P, outer, total, n);
+            *contoursBeyond = ContoursBeyond(P, outer, total, O, n);
         out.reserve(size_t(total) + 16);
         out.assign(P, P + outer);
         // Where the pen stands after the last kept point of the current line (none: up).
@@ -890,7 +907,7 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
                 }
                 // The start of a line (or a lone point): kept when it lies inside; the move
                 // to it is made by the first stroke that needs it otherwise.
-                if (InOutline(q.x, q.y, P, n)) {
+                if (InOutline(q.x, q.y, O, n)) {
                     out.push_back(q);
                     here = q;
                     at = true;
@@ -902,14 +919,14 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
                 continue;
             }
             const tagAPOINT& p = P[i - 1];
-            Cuts(p, q, P, n, t);
+            Cuts(p, q, O, n, t);
             for (size_t c = 0; c + 1 < t.size(); ++c) {
                 const double t0 = t[c], t1 = t[c + 1];
                 if (t1 - t0 <= 0.0)
                     continue;
                 const double tm = (t0 + t1) / 2.0;
                 const double mx = p.x + tm * (double(q.x) - p.x), my = p.y + tm * (double(q.y) - p.y);
-                if (!InOutline(mx, my, P, n)) {
+                if (!InOutline(mx, my, O, n)) {
                     changed = true;
                     at = false;
                     continue;
