@@ -667,7 +667,11 @@ struct FileCut
     std::vector<uint32_t> counted;
     std::string told;
     std::string contours;  // the word on inner contours beyond their outline
+    std::string unlabelled;  // the word on labels left out
     std::string status;
+    // The points of each piece of the page as it went out (nest coordinates), and its outline's.
+    std::vector<std::vector<tagAPOINT>> page;
+    std::vector<int32_t> outer;
 };
 
 class OnAFile : public Entries {
@@ -680,8 +684,12 @@ protected:
         DeleteFileA(file.c_str());
         cutrig::DefineFileDevice(file);
         options->system.LeftVCD = 1;
-        options->labels.LabPlaceLabels = 0;
+        options->labels.LabPlaceLabels = labels ? 1 : 0;
         g_counted.clear();
+        svtest::DialogAnswerer l("Labeling", [&](HWND b) {
+            r.unlabelled = BoxText(b);
+            optest::ClickButton(b, IDOK);
+        }, 60000);
         {
             svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
                 r.told = BoxText(b);
@@ -712,10 +720,16 @@ protected:
         }
         r.hpgl = svtest::ReadFileBytes(file);
         r.counted = g_counted;
+        for (int32_t i = 0; cut->pages && cut->pages[0] && i < cut->pages[0]->count; ++i) {
+            const HN_NestKus* k = cut->pages[0]->pieces[i];
+            r.page.emplace_back(k->points, k->points + k->pointCount);
+            r.outer.push_back(k->outerCount);
+        }
         CloseCut();
         RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
         return r;
     }
+    bool labels = false;
 };
 
 }  // namespace
@@ -790,6 +804,70 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
         EXPECT_EQ(row.counted, counted);
         const bool covered = row.counted.size() < 2;
         EXPECT_EQ(covered, r.told.find("1 piece(s) lie wholly on other pieces") != std::string::npos) << r.told;
+    }
+}
+
+// Labels on: the label of a piece laid first lies where the piece shows, never on the piece laid
+// on it. Where its place lies under that piece it moves to the piece's visible part; a piece
+// with no room for it there goes without its label, named before the cut; a piece wholly under
+// the other gets none, named once (as lying wholly on the other).
+TEST_F(OnAFile, TheLabelOfAPieceUnderAnotherIsInkedOnlyWhereThePieceShows)
+{
+    session.layout->pieceNames.AddText("Vamp");
+    session.layout->pieceNames.AddText("Strip");
+    session.layout->pieceNames.AddText("Patch");
+    labels = true;
+    options->labels.LabPlPiece = 1;
+    options->labels.LabPlSequenceNumbers = 0;
+    options->labels.LabPlSizeWidth = options->labels.LabPlWidth = options->labels.LabPlUserText = 0;
+    options->labels.LabPlPerimeter = 0;
+    options->labels.LabRotate = 0;
+    const std::vector<Vertex> strip = {{0, 0, 0}, {6000, 0, 1}, {6000, 1200, 1}, {0, 1200, 1}, {0, 0, 1}};
+    auto rect = [](float x0, float y0, float x1, float y1) {
+        return std::vector<Vertex>{{x0, y0, 0}, {x1, y0, 1}, {x1, y1, 1}, {x0, y1, 1}, {x0, y0, 1}};
+    };
+    const struct Row {
+        const char* what;
+        std::vector<Vertex> under, over;
+        bool labelled;         // the piece under keeps a label
+        const char* unlabelled;  // the word on it, "" none
+        bool covered;
+    } rows[] = {
+        {"a patch over the strip's middle", strip, rect(2000, -500, 4000, 1700), true, "", false},
+        {"a patch over all but the strip's end", strip, rect(-300, -300, 5800, 1500), false,
+         "1 piece(s) have no room for their label off the pieces laid on them: their label is left out:\r\nStrip",
+         false},
+        {"a patch over all of the strip", strip, rect(-300, -300, 6300, 1500), false, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus a = Piece(1, row.under, {}, 500, 500);
+        HN_NestKus b = Piece(2, row.over, {}, 500, 500);
+        a.AddLink(&b);
+        const Ring B = Outline(b);
+        const FileCut r = Cut({&a, &b});
+        a.RemoveLink(nullptr);
+        ASSERT_EQ("Cutting done", r.status) << r.hpgl;
+        ASSERT_EQ(2u, r.page.size());
+        // The label's ink of the piece under inside the patch, or within 2 thou of its edge.
+        const std::vector<tagAPOINT>& p = r.page[0];
+        double inside = 0, label = 0;
+        for (size_t i = size_t(r.outer[0]) + 1; i < p.size(); ++i) {
+            if (!p[i].atr.IsPen())
+                continue;
+            const double len = std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
+            label += len;
+            for (int k = 0; k < 20; ++k) {
+                const double f = (k + 0.5) / 20, x = p[i - 1].x + (p[i].x - p[i - 1].x) * f,
+                             y = p[i - 1].y + (p[i].y - p[i - 1].y) * f;
+                if (Inside(x, y, B) || ToEdges(x, y, B) < 2.0)
+                    inside += len / 20;
+            }
+        }
+        EXPECT_NEAR(0.0, inside, 0.5) << "label ink on the patch, of " << label;
+        EXPECT_EQ(row.labelled, label > 0) << label;
+        EXPECT_EQ(row.unlabelled, r.unlabelled);
+        EXPECT_EQ(row.covered, r.told.find("1 piece(s) lie wholly on other pieces") != std::string::npos) << r.told;
     }
 }
 

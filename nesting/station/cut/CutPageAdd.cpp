@@ -30,6 +30,10 @@ namespace {
 
 CutStepHook g_stepHook = nullptr;
 
+// The label's strokes (the piece's points from `from` on) kept off the pieces laid on it; a
+// piece that got no label at all (no room for it in what shows of the piece) counts as left out.
+void KeepLabelOff(HN_NestKus& k, int32_t from, const std::vector<std::vector<tagAPOINT>>& covers, bool* leftOut);
+
 void CleanStep(const char* name, const HN_NestKus* piece)
 {
     if (g_stepHook)
@@ -70,15 +74,15 @@ bool Grow(CutPage& p)
     return true;
 }
 
-// The label of the copy, from the session's label options.
-void Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const CutParams& params)
+// The label of the copy, from the session's label options; false when labels are off.
+bool Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const CutParams& params)
 {
     const HN_NestSession* s = params.session;
     if (!s || !s->options)
-        return;
+        return false;
     const Labels& l = s->options->labels;
     if (!l.LabPlaceLabels)
-        return;
+        return false;
     CLS_IOKUS record = copy.GetIOKUS(s->layout);
     uint32_t flags = (l.LabPlSizeWidth ? 1u : 0u) | (l.LabPlWidth ? 2u : 0u) | (l.LabPlUserText ? 8u : 0u) |
                      (l.LabPlPiece ? 4u : 0u) | (l.LabPlPerimeter ? 16u : 0u) | (l.LabRotate ? 32u : 0u);
@@ -118,6 +122,7 @@ void Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const Cu
         record.outline = nullptr;
         record.outlineCount = record.outlineBoundaryCount = 0;
     }
+    return true;
 }
 
 }  // namespace
@@ -210,7 +215,9 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
         return ++count;
     }
     CleanStep("Label", copy);
-    Label(*copy, *piece, count + 1, params);
+    const int32_t unlabelled = copy->pointCount;
+    if (Label(*copy, *piece, count + 1, params) && params.covers && !params.covers->empty())
+        KeepLabelOff(*copy, unlabelled, *params.covers, params.labelLeftOut);
     if (params.waterjet) {
         CleanStep("DeleteTurnPoints", copy);
         noname.MarkTurns(copy);
@@ -785,6 +792,134 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     a->pointCount = int32_t(lifted.size() + inner.size());
     return 1;
 }
+
+namespace {
+
+// Nearer than this to the outline of a piece laid on another (thousandths of an inch), the
+// label's ink would touch that piece: half a millimetre.
+const double LabelClearance = 20.0;
+
+// The pieces laid on a piece, as its label looks at them: each outline once and closed, its
+// segments filed.
+class Covers
+{
+public:
+    explicit Covers(const std::vector<std::vector<tagAPOINT>>& outlines)
+    {
+        for (const std::vector<tagAPOINT>& o : outlines) {
+            m_loops.push_back(OneLoop(o.data(), int32_t(o.size())));
+            m_grids.emplace_back(new SegmentGrid(m_loops.back().data(), int32_t(m_loops.back().size())));
+        }
+    }
+    // On, near or inside one of them.
+    bool Reach(double x, double y)
+    {
+        for (size_t c = 0; c < m_loops.size(); ++c) {
+            const tagAPOINT* B = m_loops[c].data();
+            const int32_t nb = int32_t(m_loops[c].size());
+            const double r = LabelClearance;
+            for (const int32_t j : m_grids[c]->Near(x - r, y - r, x + r, y + r))
+                if (ToSegment(x, y, B[j], B[j + 1]) < r)
+                    return true;
+            if (IsPointInArea(tagAPOINT(float(x), float(y), ATR()), B, nb - 1))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::vector<tagAPOINT>> m_loops;
+    std::vector<std::unique_ptr<SegmentGrid>> m_grids;
+};
+
+bool InOwnOutline(double x, double y, const std::vector<tagAPOINT>& own)
+{
+    return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), own.data(), int32_t(own.size()) - 1) != 0;
+}
+
+// The label's strokes moved by (dx, dy) lie inside the piece's own outline and off the pieces
+// laid on it (each stroke looked at in a few places).
+bool LabelFree(const tagAPOINT* L, int32_t n, double dx, double dy, const std::vector<tagAPOINT>& own, Covers& covers)
+{
+    for (int32_t i = 1; i < n; ++i) {
+        if (!L[i].atr.IsPen())
+            continue;
+        for (int s = 0; s <= 2; ++s) {
+            const double f = s / 2.0;
+            const double x = L[i - 1].x + (double(L[i].x) - L[i - 1].x) * f + dx;
+            const double y = L[i - 1].y + (double(L[i].y) - L[i - 1].y) * f + dy;
+            if (covers.Reach(x, y) || !InOwnOutline(x, y, own))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A label whose place lies on or inside a piece laid on this one moves to the nearest place, on
+// a grid of steps over the piece's box, where all of it lies inside the piece's own outline and
+// off those pieces; with no such place it is left out (leftOut set).
+void KeepLabelOff(HN_NestKus& k, int32_t from, const std::vector<std::vector<tagAPOINT>>& outlines, bool* leftOut)
+{
+    tagAPOINT* L = k.points + from;
+    const int32_t n = k.pointCount - from;
+    bool placed = false;
+    if (n <= 0 || k.outerCount < 3) {
+        if (leftOut)
+            *leftOut = true;
+        return;
+    }
+    try {
+        Covers covers(outlines);
+        const std::vector<tagAPOINT> own = OneLoop(k.points, k.outerCount);
+        placed = LabelFree(L, n, 0.0, 0.0, own, covers);
+        if (!placed) {
+            double l = L[0].x, r = L[0].x, b = L[0].y, t = L[0].y;
+            for (int32_t i = 1; i < n; ++i) {
+                l = std::min(l, double(L[i].x)), r = std::max(r, double(L[i].x));
+                b = std::min(b, double(L[i].y)), t = std::max(t, double(L[i].y));
+            }
+            double ol = own[0].x, orr = own[0].x, ob = own[0].y, ot = own[0].y;
+            for (const tagAPOINT& p : own) {
+                ol = std::min(ol, double(p.x)), orr = std::max(orr, double(p.x));
+                ob = std::min(ob, double(p.y)), ot = std::max(ot, double(p.y));
+            }
+            // Every place of the label's box inside the piece's box, nearest first.
+            const int steps = 40;
+            const double sx = std::max((orr - ol) / steps, 1.0), sy = std::max((ot - ob) / steps, 1.0);
+            std::vector<std::pair<double, std::pair<double, double>>> places;
+            for (double x = ol - l; x <= orr - r; x += sx)
+                for (double y = ob - b; y <= ot - t; y += sy)
+                    places.push_back({x * x + y * y, {x, y}});
+            std::sort(places.begin(), places.end());
+            for (const auto& place : places) {
+                const double dx = place.second.first, dy = place.second.second;
+                // The box's corners and centre first: most places fail there.
+                const double cx[5] = {l, r, r, l, (l + r) / 2}, cy[5] = {b, b, t, t, (b + t) / 2};
+                bool box = true;
+                for (int c = 0; c < 5 && box; ++c)
+                    box = InOwnOutline(cx[c] + dx, cy[c] + dy, own) && !covers.Reach(cx[c] + dx, cy[c] + dy);
+                if (!box || !LabelFree(L, n, dx, dy, own, covers))
+                    continue;
+                for (int32_t i = 0; i < n; ++i) {
+                    L[i].x = float(L[i].x + dx);
+                    L[i].y = float(L[i].y + dy);
+                }
+                placed = true;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        placed = false;
+    }
+    if (placed)
+        return;
+    // No place off the other pieces: the label goes out of the cut.
+    k.pointCount = from;
+    if (leftOut)
+        *leftOut = true;
+}
+
+}  // namespace
 
 bool CutOutlineRemoved(const HN_NestKus& k)
 {

@@ -36,6 +36,10 @@ struct CutParams
     uint8_t firstPointIntLines;
     uint8_t zeroFilter;
     HN_NestSession* session;
+    // The outlines of the pieces laid on this one (nest points), kept off by its label; none
+    // when null. labelLeftOut, when given, is set when the label found no place off them.
+    const std::vector<std::vector<tagAPOINT>>* covers = nullptr;
+    bool* labelLeftOut = nullptr;
 };
 
 // The cutting dialog's resource and controls.
@@ -156,6 +160,9 @@ public:
     // own (set by the cut entry after `Open`): their lines and drills go out, but they are not
     // counted cut.
     std::vector<int32_t> uncut;
+    // Per copy in `pieces` (set by the cut entry after `Open`): the outlines of the pieces laid
+    // on it, which its label keeps off.
+    std::vector<std::vector<std::vector<tagAPOINT>>> covers;
     // Per copy in `pieces`: a run of this session told the station it cut. The worker writes
     // it while it runs, the dialog reads it only once the worker has ended (Start joins it).
     std::vector<uint8_t> countedCut;
@@ -230,6 +237,9 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond = nullptr);
 // Tells the operator before a cut which pieces (names, each with the number of its contours)
 // have inner contours beyond their outline, and that what lies beyond is not cut.
 void CutTellContoursBeyond(HWND window, const std::vector<std::string>& names);
+
+// The piece as the operator knows it: its name and size.
+std::string CutPieceName(const HN_NestSession& s, const HN_NestKus& k);
 
 // A notice before a cut: the text of textId (a format of the number of pieces) and the names
 // (the first 20), in a box of captionId; nothing when there are no names.
