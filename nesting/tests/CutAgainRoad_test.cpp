@@ -78,6 +78,17 @@ Drawn Strip(bool slot)
     return d;
 }
 
+// The strip drawn twice, as a pattern export draws it again over itself: the second pass with
+// other vertices, from another point of the outline.
+Drawn StripDrawnTwice()
+{
+    Drawn d = Strip(true);
+    Drawn again = Outline(5906, 677, 5, 0.3f);
+    again.outline.front().down = 1;
+    d.outline.insert(d.outline.end(), again.outline.begin(), again.outline.end());
+    return d;
+}
+
 HN_CLS_IOKUS Record(const char* name, const Drawn& d, float w, float h, int32_t ordered = 20)
 {
     HN_CLS_IOKUS r;
@@ -98,6 +109,9 @@ struct RoadPieces
 {
     Drawn strip, cap;
     int32_t capOrdered = 20;
+    // The records through a cut file written and read back (the cut file keeps one pass of an
+    // outline as the outline), or as the import made them.
+    bool viaCutFile = true;
 };
 
 const std::map<std::string, RoadPieces>& Pieces()
@@ -108,6 +122,7 @@ const std::map<std::string, RoadPieces>& Pieces()
         {"CapDrawnTwiceFileThenRig", {Strip(true), Outline(2400, 2400, 12, 0.5f, 2)}},
         // One square piece planned: Re-nest asks to keep it beyond the plan, and it is kept.
         {"CapOverThePlanKept", {Strip(true), Outline(2400, 2400, 12, 0.5f, 2), 1}},
+        {"StripDrawnTwiceUnderTheCap", {StripDrawnTwice(), Outline(2400, 2400, 12, 0.5f), 20, false}},
     };
     return rows;
 }
@@ -145,10 +160,16 @@ std::vector<HN_CLS_IOKUS> FromCutFile(std::vector<HN_CLS_IOKUS> records)
     return read;
 }
 
+std::vector<HN_CLS_IOKUS> Records(const RoadPieces& p)
+{
+    std::vector<HN_CLS_IOKUS> r = {Record("Strip", p.strip, 5906, 677), Record("Cap", p.cap, 2400, 2400, p.capOrdered)};
+    return p.viaCutFile ? FromCutFile(r) : r;
+}
+
 struct RoadArea : stationtest::ShownArea {
     RoadArea(HWND parent, const RoadPieces& p)
         : ShownArea(parent,
-                    FromCutFile({Record("Strip", p.strip, 5906, 677), Record("Cap", p.cap, 2400, 2400, p.capOrdered)}))
+                    Records(p))
     {
         area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
         width = 24000;
@@ -189,6 +210,12 @@ protected:
         CutAlongTheRoad(row, cuts, OverThePlan());
         RunTheStation(run);
         ExpectEachCutAsTheFirst(row, cuts);
+        // The strip's outline outside the square cut once, however often the import drew it:
+        // all of it but its end under the square (the square's middle on that end).
+        const double w = std::abs(first.right - first.left), h = std::abs(first.top - first.bottom);
+        const double outside = 2 * (w + h) - h - std::abs(second.right - second.left);
+        for (size_t i = 0; i < cuts.size(); ++i)
+            EXPECT_NEAR(outside, cuts[i].stripEdge, 100.0) << "cut " << i + 1 << ": the strip's outline outside the square";
     }
 };
 
@@ -473,5 +500,6 @@ INSTANTIATE_TEST_SUITE_P(
         // cutter chosen in the "Device" box.
         PairRow{"CapDrawnTwiceFileThenRig", false, 12, false, true, false, {Again::ReNest, Again::ReNest}, 0x1000,
                 cutrig::Unit, {}, {}, true},
-        PairRow{"CapOverThePlanKept", false, 12, false, true, false, {Again::ReNest, Again::ReNest}}),
+        PairRow{"CapOverThePlanKept", false, 12, false, true, false, {Again::ReNest, Again::ReNest}},
+        PairRow{"StripDrawnTwiceUnderTheCap", false, 12, false, false, false, {Again::ReNest}}),
     [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });

@@ -157,8 +157,8 @@ public:
     int32_t splitX;
     MK_LIST<HN_NestKus>* pieces;
     // The places in `pieces` of the copies that the overlap removal left with no cut of their
-    // own (set by the cut entry after `Open`): their lines and drills go out, but they are not
-    // counted cut.
+    // own (set by the cut entry after `Open`): what of their lines and drills lies outside the
+    // pieces laid on them goes out, but they are not counted cut.
     std::vector<int32_t> uncut;
     // Per copy in `pieces` (set by the cut entry after `Open`): the outlines of the pieces laid
     // on it, which its label keeps off.
@@ -218,11 +218,12 @@ HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all);
 // Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
 int ZeroMoveFilter(HN_NestKus* piece, int stage);
 
-// Turns the stretches of a's outline and of its pen lines after it (not its drills and texts)
-// that run on or inside b into pen-up moves; b's outline counts once however often it is drawn,
-// closed whether or not it ends on its first point. 1 done, -1 nothing of a lies in b or a lies
-// wholly inside b (a unchanged, cut whole), -2 more than 1000 crossings, -3 out of memory (a
-// unchanged then).
+// Turns the stretches of a's outline and of its pen lines and texts after it that run on or
+// inside b into pen-up moves, and its drills there too; both outlines count once however often
+// they are drawn, closed whether or not they end on their first point (a's outline comes out
+// walked once and closed when it crosses b's). An outline wholly inside b goes up as a whole: a
+// is not cut. 1 done, -1 nothing of a lies in b (a unchanged), -2 more than 1000 crossings, -3
+// out of memory (a unchanged then).
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
 
 // True when no point of the piece's outline after its first is a knife-down move.
