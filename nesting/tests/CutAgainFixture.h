@@ -484,8 +484,9 @@ protected:
         // display lost (the key never came to the station's thread, or came to a window that was
         // not the frame's, see above) is pressed again, twice at most, counted and printed.
         Step([this] {
-            const bool opened =
-                svtest::FindThreadDialog("Sarvel Nesting") || svtest::FindThreadDialog("Device") || CutDialog();
+            // (A box naming pieces that lie wholly on others comes before the dialog.)
+            const bool opened = svtest::FindThreadDialog("Sarvel Nesting") || svtest::FindThreadDialog("Device") ||
+                                svtest::FindThreadDialog("Overlapping") || CutDialog();
             if (opened || (since && GetTickCount() - since < 8000)) {
                 if (opened) {
                     since = 0, f9Presses = 0;

@@ -123,6 +123,8 @@ const std::map<std::string, RoadPieces>& Pieces()
         // One square piece planned: Re-nest asks to keep it beyond the plan, and it is kept.
         {"CapOverThePlanKept", {Strip(true), Outline(2400, 2400, 12, 0.5f, 2), 1}},
         {"StripDrawnTwiceUnderTheCap", {StripDrawnTwice(), Outline(2400, 2400, 12, 0.5f), 20, false}},
+        // A patch the square piece laid on it covers wholly, its edges apart from the square's.
+        {"PatchUnderTheCap", {Outline(1000, 500, 3, 0.5f), Outline(2400, 2400, 12, 0.5f)}},
     };
     return rows;
 }
@@ -160,9 +162,19 @@ std::vector<HN_CLS_IOKUS> FromCutFile(std::vector<HN_CLS_IOKUS> records)
     return read;
 }
 
+// The far corner of a drawn outline (it starts at the origin).
+float Far(const Drawn& d, bool y)
+{
+    float m = 0;
+    for (const Mark& p : d.outline)
+        m = std::max(m, y ? p.y : p.x);
+    return m;
+}
+
 std::vector<HN_CLS_IOKUS> Records(const RoadPieces& p)
 {
-    std::vector<HN_CLS_IOKUS> r = {Record("Strip", p.strip, 5906, 677), Record("Cap", p.cap, 2400, 2400, p.capOrdered)};
+    std::vector<HN_CLS_IOKUS> r = {Record("Strip", p.strip, Far(p.strip, false), Far(p.strip, true)),
+                                   Record("Cap", p.cap, Far(p.cap, false), Far(p.cap, true), p.capOrdered)};
     return p.viaCutFile ? FromCutFile(r) : r;
 }
 
@@ -432,7 +444,7 @@ TEST(CutClipImported, EveryInnerLineInsideIsKeptWhateverTheOutlinesForm)
 // on it (once or drawn twice): the clip, then the overlap. Nothing of the piece under (knife,
 // pen, drill) is down inside the piece laid on it; the rest of its outline is cut once and its
 // lines outside are kept. A piece wholly under the other keeps nothing down and counts as lying
-// wholly on it.
+// wholly on it; one in the other's hole is cut as it stands.
 TEST(CutOverlapImported, NothingOfThePieceUnderIsDownInsideTheOneLaidOnItWhateverTheirForms)
 {
     // The strip of 5906 x 677 and the square of 2400 over its left end (x -1200..1200).
@@ -484,12 +496,65 @@ TEST(CutOverlapImported, NothingOfThePieceUnderIsDownInsideTheOneLaidOnItWhateve
             EXPECT_EQ(0, w.drillsInside) << "a drill down inside the square";
             EXPECT_TRUE(CutOutlineRemoved(a)) << "the patch is not named as lying wholly on the square";
         }
+    // The same patch in a hole of the square (its leather shows through it): cut as it stands,
+    // its drill down, and not lying on the square.
+    for (Form under : {Form::Once, Form::Twice, Form::Open})
+        for (Form over : {Form::Once, Form::Twice}) {
+            SCOPED_TRACE(std::string("a patch ") + FormName(under) + " in a hole of the square " + FormName(over));
+            HN_NestKus a, b;
+            Fill(a, Drawing(1000, 800, under, 400, 500), Join({Line(600, 900, 1200, 900), Drill(800, 700),
+                                                               Hole(900, 600, 300, 1)}));
+            Fill(b, Drawing(side, side, over), Hole(200, 300, 1400, 1));
+            ASSERT_LE(0, CutClipInnerLines(&a));
+            EXPECT_GE(1, CutOverlap(&a, &b));
+            const Work w = Measure(a, 0, 0, side, side);
+            EXPECT_LT(3600.0 - 100.0 + 600.0 + 1200.0, w.inside) << "the patch's outline and its lines";
+            EXPECT_EQ(1, w.drillsInside) << "the patch's drill";
+            EXPECT_FALSE(CutOutlineRemoved(a)) << "the patch is named as lying wholly on the square";
+        }
 }
 
 TEST_P(CutAgainRoad, EveryCutOfTheImportedPairCutsItAsTheFirst)
 {
     CutsOfTheImportedPair();
 }
+
+// By clicks: a patch laid, the square piece laid over all of it, F9. Before the cut the station
+// names the patch as lying wholly on other pieces; the cut holds no knife of it, and the square
+// is cut whole.
+class CutAgainRoadCovered : public CutAgainRoad {};
+
+TEST_P(CutAgainRoadCovered, APieceWhollyUnderTheOneLaidOnItIsNamedAndNotCut)
+{
+    RoadArea run(parent, Pieces().at(GetParam().name));
+    ASSERT_EQ(2u, run.records.size()) << "the cut file gave back no pair";
+    std::vector<Sent> cuts;
+    std::string told;
+    d.deadline = GetTickCount() + 60000;
+    LayThePair();
+    F9();
+    WaitStep(10000, [&told] {
+        HWND box = svtest::FindThreadDialog("Overlapping");
+        if (box)
+            told = cutrig::BoxText(box);
+        return box != nullptr;
+    }, "no box naming the pieces that lie on others");
+    Answer("Overlapping", 0, IDOK);
+    WaitDialog();
+    Cut(cuts, false);
+    ExitAnswering(IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    ASSERT_EQ(1u, cuts.size());
+    EXPECT_NE(std::string::npos, told.find("1 piece(s) lie wholly on other pieces")) << told;
+    EXPECT_NE(std::string::npos, told.find("Strip")) << told;
+    EXPECT_LT(cuts[0].stripInside, 5.0) << "the knife of the patch inside the square\n" << cuts[0].hpgl;
+    const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
+    EXPECT_GT(cuts[0].capEdge, 2 * (w + h) - 100) << "the square is cut whole\n" << cuts[0].hpgl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutAgainRoadCovered,
+                         ::testing::Values(PairRow{"PatchUnderTheCap", false, 12, false, false, false, {}}),
+                         [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutAgainRoad,

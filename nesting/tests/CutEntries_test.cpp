@@ -752,17 +752,23 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
         float dx;
         std::vector<uint32_t> counted;
         std::vector<std::array<double, 2>> drills;  // one touch each
+        std::vector<Vertex> hole = {};  // a hole of the piece laid on the cap, cut out of it
+        double inHole = 0;             // the cap's outline cut in that hole, at least
     } rows[] = {
         {"a coincident copy", cap, 0, {2}, {{1600, 1600}, {1600, 1600}}},
         {"a partly covering copy", cap, 1000, {1, 2}, {{1600, 1600}, {2600, 1600}}},
         {"a piece that encloses it", box, 0, {2}, {}},
         {"a piece that encloses it, its edges apart", wider, 0, {2}, {}},
+        // The cap's leather shows through a hole of the piece laid on it: cut there as usual.
+        {"a piece with a hole the cap lies in", wider, 0, {1, 2}, {{1600, 1600}},
+         {{-150, -150, 0}, {2150, -150, 1}, {2150, 1750, 1}, {-150, 1750, 1}, {-150, -150, 1}}, 6554},
+        {"a piece whose hole shows the cap's left half", wider, 0, {1, 2}, {{1600, 1600}},
+         {{-150, -150, 0}, {1000, -150, 1}, {1000, 1750, 1}, {-150, 1750, 1}, {-150, -150, 1}}, 3277},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         HN_NestKus first = Piece(1, cap, inner, 1000, 1000);
-        HN_NestKus second = Piece(2, row.other, row.other.size() == cap.size() ? inner : std::vector<Vertex>{},
-                                  1000 + row.dx, 1000);
+        HN_NestKus second = Piece(2, row.other, row.other.size() == cap.size() ? inner : row.hole, 1000 + row.dx, 1000);
         first.AddLink(&second);  // the piece under the one laid later, as the placement links them
         const FileCut r = Cut({&first, &second});
         first.RemoveLink(nullptr);
@@ -786,17 +792,24 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
             EXPECT_GE(n, 1) << "the drill at " << d[0] << "," << d[1];
         }
         // The knife and the pen inside the enclosing piece, away from its edges (thousandths of
-        // an inch): none.
+        // an inch): none; in its hole, the cap's outline is cut.
         if (row.other.size() != cap.size()) {
-            const Ring O = Outline(second);
-            double inside = 0;
+            const Ring O = Outline(second), C = Outline(first);
+            Ring H;
+            for (const Vertex& v : row.hole)
+                H.push_back({v.x + 1000.0, v.y + 1000.0});
+            double inside = 0, inHole = 0;
             for (const Stroke& s : Strokes(r.hpgl))
                 for (int k = 0; k < 20; ++k) {
                     const double f = (k + 0.5) / 20, x = s.x0 + (s.x1 - s.x0) * f, y = s.y0 + (s.y1 - s.y0) * f;
-                    if (Inside(x, y, O) && ToEdges(x, y, O) > 2.0)
+                    const bool hole = !H.empty() && (Inside(x, y, H) || ToEdges(x, y, H) <= 2.0);
+                    if (Inside(x, y, O) && ToEdges(x, y, O) > 2.0 && !hole)
                         inside += Length(s) / 20;
+                    if (hole && ToEdges(x, y, C) < 2.0)
+                        inHole += Length(s) / 20;
                 }
             EXPECT_NEAR(0.0, inside, 1.0) << "down inside the piece laid on it\n" << r.hpgl;
+            EXPECT_GE(inHole, row.inHole - 5.0) << "the cap's outline in the hole\n" << r.hpgl;
         }
         std::vector<uint32_t> counted = r.counted;
         std::sort(counted.begin(), counted.end());
@@ -810,7 +823,8 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
 // Labels on: the label of a piece laid first lies where the piece shows, never on the piece laid
 // on it. Where its place lies under that piece it moves to the piece's visible part; a piece
 // with no room for it there goes without its label, named before the cut; a piece wholly under
-// the other gets none, named once (as lying wholly on the other).
+// the other gets none, named once (as lying wholly on the other); one in a hole of the other
+// shows through it and keeps its label there.
 TEST_F(OnAFile, TheLabelOfAPieceUnderAnotherIsInkedOnlyWhereThePieceShows)
 {
     session.layout->pieceNames.AddText("Vamp");
@@ -832,24 +846,30 @@ TEST_F(OnAFile, TheLabelOfAPieceUnderAnotherIsInkedOnlyWhereThePieceShows)
         bool labelled;         // the piece under keeps a label
         const char* unlabelled;  // the word on it, "" none
         bool covered;
+        std::vector<Vertex> hole = {};  // a hole of the patch, which shows the strip
     } rows[] = {
         {"a patch over the strip's middle", strip, rect(2000, -500, 4000, 1700), true, "", false},
         {"a patch over all but the strip's end", strip, rect(-300, -300, 5800, 1500), false,
          "1 piece(s) have no room for their label off the pieces laid on them: their label is left out:\r\nStrip",
          false},
         {"a patch over all of the strip", strip, rect(-300, -300, 6300, 1500), false, "", true},
+        {"a patch with a hole the strip lies in", strip, rect(-300, -300, 6300, 1500), true, "", false,
+         rect(-150, -150, 6150, 1350)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         HN_NestKus a = Piece(1, row.under, {}, 500, 500);
-        HN_NestKus b = Piece(2, row.over, {}, 500, 500);
+        HN_NestKus b = Piece(2, row.over, row.hole, 500, 500);
         a.AddLink(&b);
         const Ring B = Outline(b);
+        Ring H;
+        for (const Vertex& v : row.hole)
+            H.push_back({v.x + 500.0, v.y + 500.0});
         const FileCut r = Cut({&a, &b});
         a.RemoveLink(nullptr);
         ASSERT_EQ("Cutting done", r.status) << r.hpgl;
         ASSERT_EQ(2u, r.page.size());
-        // The label's ink of the piece under inside the patch, or within 2 thou of its edge.
+        // The label's ink of the piece under on the patch's leather, or within 2 thou of its edges.
         const std::vector<tagAPOINT>& p = r.page[0];
         double inside = 0, label = 0;
         for (size_t i = size_t(r.outer[0]) + 1; i < p.size(); ++i) {
@@ -860,7 +880,8 @@ TEST_F(OnAFile, TheLabelOfAPieceUnderAnotherIsInkedOnlyWhereThePieceShows)
             for (int k = 0; k < 20; ++k) {
                 const double f = (k + 0.5) / 20, x = p[i - 1].x + (p[i].x - p[i - 1].x) * f,
                              y = p[i - 1].y + (p[i].y - p[i - 1].y) * f;
-                if (Inside(x, y, B) || ToEdges(x, y, B) < 2.0)
+                const bool hole = !H.empty() && Inside(x, y, H) && ToEdges(x, y, H) >= 2.0;
+                if ((Inside(x, y, B) && !hole) || ToEdges(x, y, B) < 2.0)
                     inside += len / 20;
             }
         }
@@ -959,6 +980,7 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
         const char* what;
         std::vector<Vertex> inner;
         const char* told;  // "" when nothing is said
+        std::vector<Vertex> outline = {};  // the vamp's outline as the import drew it; none: once
     } rows[] = {
         {"a contour inside and a grain line across", join({inside, grain}), ""},
         {"contours inside, across and beyond", join({inside, across, beyond}),
@@ -969,12 +991,20 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
                square(4500, 600, 400), square(5000, 600, 400), square(5500, 600, 400)}),
          "1 piece(s) have inner contours beyond their outline: what lies beyond the outline is left out of the cut:\r\n"
          "Vamp (7)"},
+        // The second pass over the outline, with other vertices: the outline is cut once.
+        {"the vamp drawn twice", inside, "",
+         {{0, 0, 0}, {4000, 0, 1}, {4000, 3000, 1}, {0, 3000, 1}, {0, 0, 1}, {1500, 0, 1}, {4000, 0, 1},
+          {4000, 2000, 1}, {4000, 3000, 1}, {2500, 3000, 1}, {0, 3000, 1}, {0, 0, 1}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        HN_NestKus a = Piece(1, vamp, row.inner, 500, 500);
+        const std::vector<Vertex>& outline = row.outline.empty() ? vamp : row.outline;
+        HN_NestKus a = Piece(1, outline, row.inner, 500, 500);
         HN_NestKus b = Piece(2, square(0, 0, 1000), {}, 6000, 2000);
-        const Ring A = Outline(a), B = Outline(b);
+        Ring A;  // the vamp's outline once
+        for (const Vertex& p : vamp)
+            A.push_back({p.x + 500.0, p.y + 500.0});
+        const Ring B = Outline(b);
         const FileCut r = Cut({&a, &b});
         ASSERT_EQ("Cutting done", r.status) << r.hpgl;
         EXPECT_EQ(row.told, r.contours);
@@ -998,6 +1028,23 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
                 drawn = drawn || (std::hypot(s.x0 - x0, s.y0 - y0) < 2.0 && std::hypot(s.x1 - x1, s.y1 - y1) < 2.0);
             EXPECT_TRUE(drawn) << "the inside contour's side " << i << "\n" << r.hpgl;
         }
-        EXPECT_EQ(int32_t(vamp.size() + row.inner.size()), a.pointCount) << "the nest keeps the piece as drawn";
+        // The vamp's outline cut once, as the square beside it (4000) is (a run's passes repeat
+        // both alike).
+        double onVamp = 0, onSquare = 0;
+        for (const Stroke& s : strokes) {
+            bool v = true, q = true;
+            for (int k = 0; k <= 8; ++k) {
+                const double x = s.x0 + (s.x1 - s.x0) * k / 8, y = s.y0 + (s.y1 - s.y0) * k / 8;
+                v = v && ToEdges(x, y, A) < 2.0;
+                q = q && ToEdges(x, y, B) < 2.0;
+            }
+            if (v)
+                onVamp += Length(s);
+            else if (q)
+                onSquare += Length(s);
+        }
+        ASSERT_GT(onSquare, 0.0) << r.hpgl;
+        EXPECT_NEAR(14000.0, onVamp / onSquare * 4000.0, 20.0) << r.hpgl;
+        EXPECT_EQ(int32_t(outline.size() + row.inner.size()), a.pointCount) << "the nest keeps the piece as drawn";
     }
 }

@@ -222,7 +222,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
     }
     std::unique_ptr<MK_LIST<HN_NestKus>> list;
     std::vector<int32_t> uncut;
-    std::vector<std::vector<std::vector<tagAPOINT>>> covers;
+    std::vector<std::vector<CutCover>> covers;
     if (pieces) {
         list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
         if (!list) {
@@ -241,23 +241,24 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
             }
-            // The pen draws on this piece only: its lines end where its outline does.
+            // The knife goes round the piece once, and the pen draws on this piece only: its
+            // lines end where its outline does.
             int32_t beyond = 0;
-            if (CutClipInnerLines(copy.get(), &beyond) < 0)
+            if (CutOutlineOnce(copy.get()) < 0 || CutClipInnerLines(copy.get(), &beyond) < 0)
                 BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
             if (beyond > 0)
                 outside.push_back(CutPieceName(*s, *copy) + " (" + std::to_string(beyond) + ")");
             const bool cut = !CutOutlineRemoved(*copy);
-            std::vector<std::vector<tagAPOINT>> over;
+            std::vector<CutCover> over;
             if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
                 for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
                     const HN_NestKus* b = pieces[i]->links[l];
                     if (!b)
                         continue;
-                    // The label is written at Start, when the nest may have changed: the outline
+                    // The label is written at Start, when the nest may have changed: the piece
                     // it keeps off is taken now.
-                    if (b->points && b->outerCount >= 3)
-                        over.emplace_back(b->points, b->points + b->outerCount);
+                    if (b->points && b->outerCount >= 3 && b->pointCount >= b->outerCount)
+                        over.push_back({std::vector<tagAPOINT>(b->points, b->points + b->pointCount), b->outerCount});
                     const int r = CutOverlap(copy.get(), b);
                     if (r == -3)
                         BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
