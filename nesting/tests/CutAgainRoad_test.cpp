@@ -89,6 +89,13 @@ Drawn StripDrawnTwice()
     return d;
 }
 
+Drawn CapWithAHole()
+{
+    Drawn d = Outline(2400, 2400, 12, 0.5f);
+    d.lines = {{1100, 850, 0}, {2300, 850, 1}, {2300, 1550, 1}, {1100, 1550, 1}, {1100, 850, 1}};
+    return d;
+}
+
 HN_CLS_IOKUS Record(const char* name, const Drawn& d, float w, float h, int32_t ordered = 20)
 {
     HN_CLS_IOKUS r;
@@ -125,6 +132,9 @@ const std::map<std::string, RoadPieces>& Pieces()
         {"StripDrawnTwiceUnderTheCap", {StripDrawnTwice(), Outline(2400, 2400, 12, 0.5f), 20, false}},
         // A patch the square piece laid on it covers wholly, its edges apart from the square's.
         {"PatchUnderTheCap", {Outline(1000, 500, 3, 0.5f), Outline(2400, 2400, 12, 0.5f)}},
+        // The same patch in a hole of the square piece (the square's middle falls on the patch's
+        // left end: the hole 100 around the patch).
+        {"PatchInTheCapsHole", {Outline(1000, 500, 3, 0.5f), CapWithAHole()}},
     };
     return rows;
 }
@@ -520,12 +530,14 @@ TEST_P(CutAgainRoad, EveryCutOfTheImportedPairCutsItAsTheFirst)
 }
 
 // By clicks: a patch laid, the square piece laid over all of it, F9. Before the cut the station
-// names the patch as lying wholly on other pieces; the cut holds no knife of it, and the square
-// is cut whole.
+// names the patch as lying wholly on other pieces, and the cut holds no knife of it; in a hole
+// of the square the patch shows, nothing is named and the patch is cut whole. The square is cut
+// whole.
 class CutAgainRoadCovered : public CutAgainRoad {};
 
-TEST_P(CutAgainRoadCovered, APieceWhollyUnderTheOneLaidOnItIsNamedAndNotCut)
+TEST_P(CutAgainRoadCovered, APieceUnderTheOneLaidOnItIsCutOnlyWhereItShows)
 {
+    const bool inHole = std::string(GetParam().name) == "PatchInTheCapsHole";
     RoadArea run(parent, Pieces().at(GetParam().name));
     ASSERT_EQ(2u, run.records.size()) << "the cut file gave back no pair";
     std::vector<Sent> cuts;
@@ -533,27 +545,34 @@ TEST_P(CutAgainRoadCovered, APieceWhollyUnderTheOneLaidOnItIsNamedAndNotCut)
     d.deadline = GetTickCount() + 60000;
     LayThePair();
     F9();
-    WaitStep(10000, [&told] {
-        HWND box = svtest::FindThreadDialog("Overlapping");
-        if (box)
-            told = cutrig::BoxText(box);
-        return box != nullptr;
-    }, "no box naming the pieces that lie on others");
-    Answer("Overlapping", 0, IDOK);
+    if (!inHole) {
+        WaitStep(10000, [&told] {
+            HWND box = svtest::FindThreadDialog("Overlapping");
+            if (box)
+                told = cutrig::BoxText(box);
+            return box != nullptr;
+        }, "no box naming the pieces that lie on others");
+        Answer("Overlapping", 0, IDOK);
+    }
     WaitDialog();
     Cut(cuts, false);
     ExitAnswering(IDC_CLEAR_KEEP);
     RunTheStation(run);
     ASSERT_EQ(1u, cuts.size());
-    EXPECT_NE(std::string::npos, told.find("1 piece(s) lie wholly on other pieces")) << told;
-    EXPECT_NE(std::string::npos, told.find("Strip")) << told;
-    EXPECT_LT(cuts[0].stripInside, 5.0) << "the knife of the patch inside the square\n" << cuts[0].hpgl;
+    if (inHole) {
+        EXPECT_NEAR(3000.0, cuts[0].stripEdge, 50.0) << "the patch's outline\n" << cuts[0].hpgl;
+    } else {
+        EXPECT_NE(std::string::npos, told.find("1 piece(s) lie wholly on other pieces")) << told;
+        EXPECT_NE(std::string::npos, told.find("Strip")) << told;
+        EXPECT_LT(cuts[0].stripInside, 5.0) << "the knife of the patch inside the square\n" << cuts[0].hpgl;
+    }
     const float w = std::abs(second.right - second.left), h = std::abs(second.top - second.bottom);
     EXPECT_GT(cuts[0].capEdge, 2 * (w + h) - 100) << "the square is cut whole\n" << cuts[0].hpgl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CutAgainRoadCovered,
-                         ::testing::Values(PairRow{"PatchUnderTheCap", false, 12, false, false, false, {}}),
+                         ::testing::Values(PairRow{"PatchUnderTheCap", false, 12, false, false, false, {}},
+                                           PairRow{"PatchInTheCapsHole", false, 12, false, false, false, {}}),
                          [](const ::testing::TestParamInfo<PairRow>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
