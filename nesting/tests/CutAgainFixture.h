@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -193,6 +194,26 @@ class CutAgain : public stationtest::CutAtTheStation {
 protected:
     CutAgain() : CutAtTheStation("cut_again.plt") {}
     void Seed(Options& o) override { o.bump.overlaped = 1; }
+    void SetUp() override
+    {
+        CutAtTheStation::SetUp();
+        f9Taken = 0;
+        f9TakenBy = nullptr;
+        f9Hook = SetWindowsHookExA(WH_GETMESSAGE, F9Taken, nullptr, GetCurrentThreadId());
+    }
+    void TearDown() override
+    {
+        if (f9Hook)
+            UnhookWindowsHookEx(f9Hook);
+        f9Hook = nullptr;
+        // Every press the display lost, and what it cost, for the run's record.
+        std::printf("F9 pressed %d times (%d taken by the station's loop) for %d opens: %d pressed again after "
+                    "the display lost the key\n",
+                    f9Pressed, f9Taken, f9Opens, f9Lost);
+        RecordProperty("F9Pressed", f9Pressed);
+        RecordProperty("F9Lost", f9Lost);
+        CutAtTheStation::TearDown();
+    }
 
     static std::string Status()
     {
@@ -457,29 +478,68 @@ protected:
             since = 0;
             return true;
         });
-        // F9 by the keyboard; pressed again when it opened nothing within 8 s (three times at
-        // most; the next step tells the miss): a focus change that Wine reads late can take the
-        // foreground from the frame again between its activation and the key.
+        // F9 by the keyboard. A press that reached the frame (its key-down taken by the
+        // station's loop for the frame or a window in it) opens the question or the dialog; one
+        // that did not within 8 s is a fault of the station, never pressed again. A press the
+        // display lost (the key never came to the station's thread, or came to a window that was
+        // not the frame's, see above) is pressed again, twice at most, counted and printed.
         Step([this] {
-            const bool opened =
-                svtest::FindThreadDialog("Sarvel Nesting") || svtest::FindThreadDialog("Device") || CutDialog();
+            // (A box naming pieces that lie wholly on others comes before the dialog.)
+            const bool opened = svtest::FindThreadDialog("Sarvel Nesting") || svtest::FindThreadDialog("Device") ||
+                                svtest::FindThreadDialog("Overlapping") || CutDialog();
             if (opened || (since && GetTickCount() - since < 8000)) {
-                if (opened)
+                if (opened) {
                     since = 0, f9Presses = 0;
+                    ++f9Opens;
+                }
                 return opened;
             }
-            if (f9Presses == 3) {
-                since = 0, f9Presses = 0;
-                return true;
+            if (f9Presses > 0) {
+                if (f9Taken > f9TakenBefore && f9TakenByFrame) {
+                    problems.push_back("F9 reached the frame and opened nothing within 8 s (press " +
+                                       std::to_string(f9Pressed) + ")");
+                    since = 0, f9Presses = 0;
+                    return true;
+                }
+                ++f9Lost;
+                std::printf("F9 press %d lost by the display (%s): pressed again\n", f9Pressed,
+                            f9Taken > f9TakenBefore ? "taken by a window not the frame's" : "never came to the station");
+                if (f9Presses == 3) {
+                    problems.push_back("F9 lost by the display three times");
+                    since = 0, f9Presses = 0;
+                    return true;
+                }
             }
             ++f9Presses;
+            ++f9Pressed;
             ActivateFrameIfTheDisplayTookIt();
+            f9TakenBefore = f9Taken;
+            f9TakenByFrame = false;
             KeyPress(VK_F9);
             since = GetTickCount();
             return false;
         });
     }
-    int f9Presses = 0;
+    // The key-downs of F9 that the station's thread took from its queue, and whether the last
+    // one went to the frame or a window in it.
+    static LRESULT CALLBACK F9Taken(int code, WPARAM remove, LPARAM l)
+    {
+        const MSG* m = reinterpret_cast<const MSG*>(l);
+        if (code == HC_ACTION && (remove & PM_REMOVE) && m && m->message == WM_KEYDOWN && m->wParam == VK_F9) {
+            ++f9Taken;
+            f9TakenBy = m->hwnd;
+            HWND f = Frame();
+            f9TakenByFrame = f && m->hwnd && (m->hwnd == f || IsChild(f, m->hwnd));
+        }
+        return CallNextHookEx(nullptr, code, remove, l);
+    }
+    static inline int f9Taken = 0;
+    static inline HWND f9TakenBy = nullptr;
+    static inline bool f9TakenByFrame = false;
+    HHOOK f9Hook = nullptr;
+    int f9TakenBefore = 0;
+    int f9Presses = 0;  // of the F9 in progress
+    int f9Pressed = 0, f9Opens = 0, f9Lost = 0;  // of the test
     void WaitDialog()
     {
         WaitStep(10000, [] { return CutDialog() != nullptr; }, "no cutting dialog");

@@ -667,7 +667,11 @@ struct FileCut
     std::vector<uint32_t> counted;
     std::string told;
     std::string contours;  // the word on inner contours beyond their outline
+    std::string unlabelled;  // the word on labels left out
     std::string status;
+    // The points of each piece of the page as it went out (nest coordinates), and its outline's.
+    std::vector<std::vector<tagAPOINT>> page;
+    std::vector<int32_t> outer;
 };
 
 class OnAFile : public Entries {
@@ -680,8 +684,12 @@ protected:
         DeleteFileA(file.c_str());
         cutrig::DefineFileDevice(file);
         options->system.LeftVCD = 1;
-        options->labels.LabPlaceLabels = 0;
+        options->labels.LabPlaceLabels = labels ? 1 : 0;
         g_counted.clear();
+        svtest::DialogAnswerer l("Labeling", [&](HWND b) {
+            r.unlabelled = BoxText(b);
+            optest::ClickButton(b, IDOK);
+        }, 60000);
         {
             svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
                 r.told = BoxText(b);
@@ -712,40 +720,55 @@ protected:
         }
         r.hpgl = svtest::ReadFileBytes(file);
         r.counted = g_counted;
+        for (int32_t i = 0; cut->pages && cut->pages[0] && i < cut->pages[0]->count; ++i) {
+            const HN_NestKus* k = cut->pages[0]->pieces[i];
+            r.page.emplace_back(k->points, k->points + k->pointCount);
+            r.outer.push_back(k->outerCount);
+        }
         CloseCut();
         RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
         return r;
     }
+    bool labels = false;
 };
 
 }  // namespace
 
 // A piece laid on another, answered Ok to "Overlapping": the stretch of its outline that lies on
 // the other is not cut, and no knife goes down in place where it was. A piece that keeps no cut
-// of its own is not counted cut, and the station names it before the cut; the drills of both
-// pieces touch the table at their points as before.
+// of its own (also one wholly under the other, its edges apart from the other's) is not counted
+// cut, and the station names it before the cut; a drill of the piece under touches the table
+// only outside the piece laid on it, and no knife or pen of it goes down inside that piece.
 TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut)
 {
     // A toe cap of 2 x 1.6 inches with a drill and an inner line.
     const std::vector<Vertex> cap = {{0, 0, 0}, {2000, 0, 1}, {2000, 1200, 1}, {1000, 1600, 1}, {0, 1200, 1}, {0, 0, 1}};
     const std::vector<Vertex> inner = {{600, 600, 0, true}, {600, 600, 1, true}, {1200, 300, 0}, {1200, 900, 1}};
     const std::vector<Vertex> box = {{0, 0, 0}, {2000, 0, 1}, {2000, 1800, 1}, {0, 1800, 1}, {0, 0, 1}};
+    const std::vector<Vertex> wider = {{-300, -300, 0}, {2300, -300, 1}, {2300, 1900, 1}, {-300, 1900, 1}, {-300, -300, 1}};
     const struct Row {
         const char* what;
         std::vector<Vertex> other;  // the piece laid on the cap
         float dx;
         std::vector<uint32_t> counted;
         std::vector<std::array<double, 2>> drills;  // one touch each
+        std::vector<Vertex> hole = {};  // a hole of the piece laid on the cap, cut out of it
+        double inHole = 0;             // the cap's outline cut in that hole, at least
     } rows[] = {
         {"a coincident copy", cap, 0, {2}, {{1600, 1600}, {1600, 1600}}},
         {"a partly covering copy", cap, 1000, {1, 2}, {{1600, 1600}, {2600, 1600}}},
-        {"a piece that encloses it", box, 0, {2}, {{1600, 1600}}},
+        {"a piece that encloses it", box, 0, {2}, {}},
+        {"a piece that encloses it, its edges apart", wider, 0, {2}, {}},
+        // The cap's leather shows through a hole of the piece laid on it: cut there as usual.
+        {"a piece with a hole the cap lies in", wider, 0, {1, 2}, {{1600, 1600}},
+         {{-150, -150, 0}, {2150, -150, 1}, {2150, 1750, 1}, {-150, 1750, 1}, {-150, -150, 1}}, 6554},
+        {"a piece whose hole shows the cap's left half", wider, 0, {1, 2}, {{1600, 1600}},
+         {{-150, -150, 0}, {1000, -150, 1}, {1000, 1750, 1}, {-150, 1750, 1}, {-150, -150, 1}}, 3277},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         HN_NestKus first = Piece(1, cap, inner, 1000, 1000);
-        HN_NestKus second = Piece(2, row.other, row.other.size() == cap.size() ? inner : std::vector<Vertex>{},
-                                  1000 + row.dx, 1000);
+        HN_NestKus second = Piece(2, row.other, row.other.size() == cap.size() ? inner : row.hole, 1000 + row.dx, 1000);
         first.AddLink(&second);  // the piece under the one laid later, as the placement links them
         const FileCut r = Cut({&first, &second});
         first.RemoveLink(nullptr);
@@ -768,12 +791,104 @@ TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut
                                          [&](const std::array<double, 2>& t) { return std::hypot(t[0] - d[0], t[1] - d[1]) < 2.0; });
             EXPECT_GE(n, 1) << "the drill at " << d[0] << "," << d[1];
         }
+        // The knife and the pen inside the enclosing piece, away from its edges (thousandths of
+        // an inch): none; in its hole, the cap's outline is cut.
+        if (row.other.size() != cap.size()) {
+            const Ring O = Outline(second), C = Outline(first);
+            Ring H;
+            for (const Vertex& v : row.hole)
+                H.push_back({v.x + 1000.0, v.y + 1000.0});
+            double inside = 0, inHole = 0;
+            for (const Stroke& s : Strokes(r.hpgl))
+                for (int k = 0; k < 20; ++k) {
+                    const double f = (k + 0.5) / 20, x = s.x0 + (s.x1 - s.x0) * f, y = s.y0 + (s.y1 - s.y0) * f;
+                    const bool hole = !H.empty() && (Inside(x, y, H) || ToEdges(x, y, H) <= 2.0);
+                    if (Inside(x, y, O) && ToEdges(x, y, O) > 2.0 && !hole)
+                        inside += Length(s) / 20;
+                    if (hole && ToEdges(x, y, C) < 2.0)
+                        inHole += Length(s) / 20;
+                }
+            EXPECT_NEAR(0.0, inside, 1.0) << "down inside the piece laid on it\n" << r.hpgl;
+            EXPECT_GE(inHole, row.inHole - 5.0) << "the cap's outline in the hole\n" << r.hpgl;
+        }
         std::vector<uint32_t> counted = r.counted;
         std::sort(counted.begin(), counted.end());
         counted.erase(std::unique(counted.begin(), counted.end()), counted.end());
         EXPECT_EQ(row.counted, counted);
         const bool covered = row.counted.size() < 2;
         EXPECT_EQ(covered, r.told.find("1 piece(s) lie wholly on other pieces") != std::string::npos) << r.told;
+    }
+}
+
+// Labels on: the label of a piece laid first lies where the piece shows, never on the piece laid
+// on it. Where its place lies under that piece it moves to the piece's visible part; a piece
+// with no room for it there goes without its label, named before the cut; a piece wholly under
+// the other gets none, named once (as lying wholly on the other); one in a hole of the other
+// shows through it and keeps its label there.
+TEST_F(OnAFile, TheLabelOfAPieceUnderAnotherIsInkedOnlyWhereThePieceShows)
+{
+    session.layout->pieceNames.AddText("Vamp");
+    session.layout->pieceNames.AddText("Strip");
+    session.layout->pieceNames.AddText("Patch");
+    labels = true;
+    options->labels.LabPlPiece = 1;
+    options->labels.LabPlSequenceNumbers = 0;
+    options->labels.LabPlSizeWidth = options->labels.LabPlWidth = options->labels.LabPlUserText = 0;
+    options->labels.LabPlPerimeter = 0;
+    options->labels.LabRotate = 0;
+    const std::vector<Vertex> strip = {{0, 0, 0}, {6000, 0, 1}, {6000, 1200, 1}, {0, 1200, 1}, {0, 0, 1}};
+    auto rect = [](float x0, float y0, float x1, float y1) {
+        return std::vector<Vertex>{{x0, y0, 0}, {x1, y0, 1}, {x1, y1, 1}, {x0, y1, 1}, {x0, y0, 1}};
+    };
+    const struct Row {
+        const char* what;
+        std::vector<Vertex> under, over;
+        bool labelled;         // the piece under keeps a label
+        const char* unlabelled;  // the word on it, "" none
+        bool covered;
+        std::vector<Vertex> hole = {};  // a hole of the patch, which shows the strip
+    } rows[] = {
+        {"a patch over the strip's middle", strip, rect(2000, -500, 4000, 1700), true, "", false},
+        {"a patch over all but the strip's end", strip, rect(-300, -300, 5800, 1500), false,
+         "1 piece(s) have no room for their label off the pieces laid on them: their label is left out:\r\nStrip",
+         false},
+        {"a patch over all of the strip", strip, rect(-300, -300, 6300, 1500), false, "", true},
+        {"a patch with a hole the strip lies in", strip, rect(-300, -300, 6300, 1500), true, "", false,
+         rect(-150, -150, 6150, 1350)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus a = Piece(1, row.under, {}, 500, 500);
+        HN_NestKus b = Piece(2, row.over, row.hole, 500, 500);
+        a.AddLink(&b);
+        const Ring B = Outline(b);
+        Ring H;
+        for (const Vertex& v : row.hole)
+            H.push_back({v.x + 500.0, v.y + 500.0});
+        const FileCut r = Cut({&a, &b});
+        a.RemoveLink(nullptr);
+        ASSERT_EQ("Cutting done", r.status) << r.hpgl;
+        ASSERT_EQ(2u, r.page.size());
+        // The label's ink of the piece under on the patch's leather, or within 2 thou of its edges.
+        const std::vector<tagAPOINT>& p = r.page[0];
+        double inside = 0, label = 0;
+        for (size_t i = size_t(r.outer[0]) + 1; i < p.size(); ++i) {
+            if (!p[i].atr.IsPen())
+                continue;
+            const double len = std::hypot(double(p[i].x) - p[i - 1].x, double(p[i].y) - p[i - 1].y);
+            label += len;
+            for (int k = 0; k < 20; ++k) {
+                const double f = (k + 0.5) / 20, x = p[i - 1].x + (p[i].x - p[i - 1].x) * f,
+                             y = p[i - 1].y + (p[i].y - p[i - 1].y) * f;
+                const bool hole = !H.empty() && Inside(x, y, H) && ToEdges(x, y, H) >= 2.0;
+                if ((Inside(x, y, B) && !hole) || ToEdges(x, y, B) < 2.0)
+                    inside += len / 20;
+            }
+        }
+        EXPECT_NEAR(0.0, inside, 0.5) << "label ink on the patch, of " << label;
+        EXPECT_EQ(row.labelled, label > 0) << label;
+        EXPECT_EQ(row.unlabelled, r.unlabelled);
+        EXPECT_EQ(row.covered, r.told.find("1 piece(s) lie wholly on other pieces") != std::string::npos) << r.told;
     }
 }
 
@@ -865,6 +980,7 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
         const char* what;
         std::vector<Vertex> inner;
         const char* told;  // "" when nothing is said
+        std::vector<Vertex> outline = {};  // the vamp's outline as the import drew it; none: once
     } rows[] = {
         {"a contour inside and a grain line across", join({inside, grain}), ""},
         {"contours inside, across and beyond", join({inside, across, beyond}),
@@ -875,12 +991,20 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
                square(4500, 600, 400), square(5000, 600, 400), square(5500, 600, 400)}),
          "1 piece(s) have inner contours beyond their outline: what lies beyond the outline is left out of the cut:\r\n"
          "Vamp (7)"},
+        // The second pass over the outline, with other vertices: the outline is cut once.
+        {"the vamp drawn twice", inside, "",
+         {{0, 0, 0}, {4000, 0, 1}, {4000, 3000, 1}, {0, 3000, 1}, {0, 0, 1}, {1500, 0, 1}, {4000, 0, 1},
+          {4000, 2000, 1}, {4000, 3000, 1}, {2500, 3000, 1}, {0, 3000, 1}, {0, 0, 1}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        HN_NestKus a = Piece(1, vamp, row.inner, 500, 500);
+        const std::vector<Vertex>& outline = row.outline.empty() ? vamp : row.outline;
+        HN_NestKus a = Piece(1, outline, row.inner, 500, 500);
         HN_NestKus b = Piece(2, square(0, 0, 1000), {}, 6000, 2000);
-        const Ring A = Outline(a), B = Outline(b);
+        Ring A;  // the vamp's outline once
+        for (const Vertex& p : vamp)
+            A.push_back({p.x + 500.0, p.y + 500.0});
+        const Ring B = Outline(b);
         const FileCut r = Cut({&a, &b});
         ASSERT_EQ("Cutting done", r.status) << r.hpgl;
         EXPECT_EQ(row.told, r.contours);
@@ -904,6 +1028,23 @@ TEST_F(OnAFile, InnerContoursBeyondTheOutlineAreNamedBeforeTheCut)
                 drawn = drawn || (std::hypot(s.x0 - x0, s.y0 - y0) < 2.0 && std::hypot(s.x1 - x1, s.y1 - y1) < 2.0);
             EXPECT_TRUE(drawn) << "the inside contour's side " << i << "\n" << r.hpgl;
         }
-        EXPECT_EQ(int32_t(vamp.size() + row.inner.size()), a.pointCount) << "the nest keeps the piece as drawn";
+        // The vamp's outline cut once, as the square beside it (4000) is (a run's passes repeat
+        // both alike).
+        double onVamp = 0, onSquare = 0;
+        for (const Stroke& s : strokes) {
+            bool v = true, q = true;
+            for (int k = 0; k <= 8; ++k) {
+                const double x = s.x0 + (s.x1 - s.x0) * k / 8, y = s.y0 + (s.y1 - s.y0) * k / 8;
+                v = v && ToEdges(x, y, A) < 2.0;
+                q = q && ToEdges(x, y, B) < 2.0;
+            }
+            if (v)
+                onVamp += Length(s);
+            else if (q)
+                onSquare += Length(s);
+        }
+        ASSERT_GT(onSquare, 0.0) << r.hpgl;
+        EXPECT_NEAR(14000.0, onVamp / onSquare * 4000.0, 20.0) << r.hpgl;
+        EXPECT_EQ(int32_t(outline.size() + row.inner.size()), a.pointCount) << "the nest keeps the piece as drawn";
     }
 }

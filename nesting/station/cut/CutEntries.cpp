@@ -175,16 +175,6 @@ int HandVacuum(HWND window, HN_NestKus** pieces, int32_t count, uint8_t release,
     return 1;
 }
 
-// The piece as the operator knows it: its name and size.
-std::string PieceName(const HN_NestSession& s, const HN_NestKus& k)
-{
-    const CLS_IOKUS r = k.GetIOKUS(s.layout);
-    std::string t = r.name1 && *r.name1 ? r.name1 : "?";
-    if (r.name2 && *r.name2)
-        t += std::string(" ") + r.name2;
-    return t;
-}
-
 // The pieces whose outline lies wholly on others: their cut is removed, so they are not cut and
 // do not count as cut.
 void TellCovered(HWND window, const std::vector<std::string>& names)
@@ -195,6 +185,15 @@ void TellCovered(HWND window, const std::vector<std::string>& names)
 }
 
 }  // namespace
+
+std::string CutPieceName(const HN_NestSession& s, const HN_NestKus& k)
+{
+    const CLS_IOKUS r = k.GetIOKUS(s.layout);
+    std::string t = r.name1 && *r.name1 ? r.name1 : "?";
+    if (r.name2 && *r.name2)
+        t += std::string(" ") + r.name2;
+    return t;
+}
 
 int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
 {
@@ -223,6 +222,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
     }
     std::unique_ptr<MK_LIST<HN_NestKus>> list;
     std::vector<int32_t> uncut;
+    std::vector<std::vector<CutCover>> covers;
     if (pieces) {
         list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
         if (!list) {
@@ -241,18 +241,25 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
             }
-            // The pen draws on this piece only: its lines end where its outline does.
+            // The knife goes round the piece once, and the pen draws on this piece only: its
+            // lines end where its outline does.
             int32_t beyond = 0;
-            if (CutClipInnerLines(copy.get(), &beyond) < 0)
+            if (CutOutlineOnce(copy.get()) < 0 || CutClipInnerLines(copy.get(), &beyond) < 0)
                 BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
             if (beyond > 0)
-                outside.push_back(PieceName(*s, *copy) + " (" + std::to_string(beyond) + ")");
+                outside.push_back(CutPieceName(*s, *copy) + " (" + std::to_string(beyond) + ")");
             const bool cut = !CutOutlineRemoved(*copy);
+            std::vector<CutCover> over;
             if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
                 for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
-                    if (!pieces[i]->links[l])
+                    const HN_NestKus* b = pieces[i]->links[l];
+                    if (!b)
                         continue;
-                    const int r = CutOverlap(copy.get(), pieces[i]->links[l]);
+                    // The label is written at Start, when the nest may have changed: the piece
+                    // it keeps off is taken now.
+                    if (b->points && b->outerCount >= 3 && b->pointCount >= b->outerCount)
+                        over.push_back({std::vector<tagAPOINT>(b->points, b->points + b->pointCount), b->outerCount});
+                    const int r = CutOverlap(copy.get(), b);
                     if (r == -3)
                         BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
                     else if (r == -2)
@@ -260,13 +267,14 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                 }
             }
             if (cut && CutOutlineRemoved(*copy)) {
-                covered.push_back(PieceName(*s, *copy));
+                covered.push_back(CutPieceName(*s, *copy));
                 uncut.push_back(int32_t(list->GetCount()));
             }
             if (!list->Add(copy.get())) {
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
             }
+            covers.push_back(std::move(over));
         }
         log_debug("CutFce->ILCCut, stop overlapping");
         if (!covered.empty())
@@ -285,6 +293,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
     }
     s->cutting->Open(s, window, list.get(), d.vcd, d.info.name.c_str(), d.vcd, "");
     s->cutting->uncut = uncut;
+    s->cutting->covers = std::move(covers);
     log_debug("CutFce->ILCCut,stop");
     return 1;
 }

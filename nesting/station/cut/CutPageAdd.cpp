@@ -3,6 +3,7 @@
 #include "nesting/station/model/CLS_Noname.h"
 #include "nesting/station/model/CutPage.h"
 #include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/cut/CutThreads.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
@@ -30,6 +31,10 @@
 namespace {
 
 CutStepHook g_stepHook = nullptr;
+
+// The label's strokes (the piece's points from `from` on) kept off the pieces laid on it; a
+// piece that got no label at all (no room for it in what shows of the piece) counts as left out.
+void KeepLabelOff(HN_NestKus& k, int32_t from, const std::vector<CutCover>& covers, bool* leftOut);
 
 void CleanStep(const char* name, const HN_NestKus* piece)
 {
@@ -71,15 +76,15 @@ bool Grow(CutPage& p)
     return true;
 }
 
-// The label of the copy, from the session's label options.
-void Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const CutParams& params)
+// The label of the copy, from the session's label options; false when labels are off.
+bool Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const CutParams& params)
 {
     const HN_NestSession* s = params.session;
     if (!s || !s->options)
-        return;
+        return false;
     const Labels& l = s->options->labels;
     if (!l.LabPlaceLabels)
-        return;
+        return false;
     CLS_IOKUS record = copy.GetIOKUS(s->layout);
     uint32_t flags = (l.LabPlSizeWidth ? 1u : 0u) | (l.LabPlWidth ? 2u : 0u) | (l.LabPlUserText ? 8u : 0u) |
                      (l.LabPlPiece ? 4u : 0u) | (l.LabPlPerimeter ? 16u : 0u) | (l.LabRotate ? 32u : 0u);
@@ -119,6 +124,7 @@ void Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const Cu
         record.outline = nullptr;
         record.outlineCount = record.outlineBoundaryCount = 0;
     }
+    return true;
 }
 
 }  // namespace
@@ -211,7 +217,9 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
         return ++count;
     }
     CleanStep("Label", copy);
-    Label(*copy, *piece, count + 1, params);
+    const int32_t unlabelled = copy->pointCount;
+    if (Label(*copy, *piece, count + 1, params) && params.covers && !params.covers->empty())
+        KeepLabelOff(*copy, unlabelled, *params.covers, params.labelLeftOut);
     if (params.waterjet) {
         CleanStep("DeleteTurnPoints", copy);
         noname.MarkTurns(copy);
@@ -515,49 +523,127 @@ double ToSegment(double x, double y, const tagAPOINT& a, const tagAPOINT& b, dou
 // the shared distance, room enough for the rounding of the tests.
 const double Reach = 8.0 * Shared;
 
-// On the other piece's outline, or inside it.
-bool Covered(double x, double y, const tagAPOINT* B, int32_t nb, SegmentGrid& grid)
+std::vector<tagAPOINT> OneLoop(const tagAPOINT* B, int32_t nb);
+
+// The leather of the other piece: its outline, once and closed, less its holes (the closed
+// internal contours inside it, which its knife cuts out). What lies in a hole lies on none of
+// that piece's leather: it shows through.
+class Sheet
 {
-    for (const int32_t j : grid.Near(x - Reach, y - Reach, x + Reach, y + Reach))
-        if (ToSegment(x, y, B[j], B[j + 1]) < Shared)
-            return true;
-    return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), B, nb - 1) != 0;
-}
+public:
+    // The piece's points P (total of them, the first outer its outline).
+    Sheet(const tagAPOINT* P, int32_t outer, int32_t total)
+    {
+        m_loops.push_back(OneLoop(P, outer));
+        const std::vector<tagAPOINT>& o = m_loops[0];
+        auto internal = [&](int32_t i) { return CutLineTypeOf(P[i].atr, i, outer) == 5; };
+        for (int32_t s = outer; s < total;) {
+            int32_t e = s + 1;
+            while (e < total && P[e].atr.IsPen() && internal(e))
+                ++e;
+            const bool closed = e - s >= 4 && std::fabs(double(P[e - 1].x) - P[s].x) < Shared &&
+                                std::fabs(double(P[e - 1].y) - P[s].y) < Shared;
+            if (internal(s) && closed && IsPointInArea(P[s], o.data(), int32_t(o.size()) - 1))
+                m_loops.emplace_back(P + s, P + e);
+            s = e;
+        }
+        for (const std::vector<tagAPOINT>& l : m_loops)
+            m_grids.emplace_back(new SegmentGrid(l.data(), int32_t(l.size())));
+    }
+    const tagAPOINT* Outline() const { return m_loops[0].data(); }
+    int32_t OutlineCount() const { return int32_t(m_loops[0].size()); }
+    SegmentGrid& OutlineGrid() { return *m_grids[0]; }
+
+    // A hole's box meets the box [l, r] x [b, t].
+    bool HoleNear(double l, double b, double r, double t) const
+    {
+        for (size_t h = 1; h < m_loops.size(); ++h) {
+            double hl = m_loops[h][0].x, hr = hl, hb = m_loops[h][0].y, ht = hb;
+            for (const tagAPOINT& p : m_loops[h]) {
+                hl = std::min(hl, double(p.x)), hr = std::max(hr, double(p.x));
+                hb = std::min(hb, double(p.y)), ht = std::max(ht, double(p.y));
+            }
+            if (hl <= r + Reach && hr >= l - Reach && hb <= t + Reach && ht >= b - Reach)
+                return true;
+        }
+        return false;
+    }
+
+    // Nearer than r to an edge of the leather (the outline or a hole's), or on the leather.
+    bool Covered(double x, double y, double r = Shared)
+    {
+        const double box = std::max(r, Reach);
+        for (size_t c = 0; c < m_loops.size(); ++c) {
+            const tagAPOINT* B = m_loops[c].data();
+            for (const int32_t j : m_grids[c]->Near(x - box, y - box, x + box, y + box))
+                if (ToSegment(x, y, B[j], B[j + 1]) < r)
+                    return true;
+        }
+        const tagAPOINT at{float(x), float(y), ATR{}};
+        if (!IsPointInArea(at, m_loops[0].data(), OutlineCount() - 1))
+            return false;
+        for (size_t h = 1; h < m_loops.size(); ++h)
+            if (IsPointInArea(at, m_loops[h].data(), int32_t(m_loops[h].size()) - 1))
+                return false;
+        return true;
+    }
+
+    // The places along p -> q (0 to 1) where a vertex of the leather's edges lies on it or an
+    // edge crosses it.
+    void Splits(const tagAPOINT& p, const tagAPOINT& q, std::vector<double>& t)
+    {
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        for (size_t c = 0; c < m_loops.size(); ++c) {
+            const tagAPOINT* B = m_loops[c].data();
+            for (const int32_t j : m_grids[c]->Near(std::min(p.x, q.x) - Reach, std::min(p.y, q.y) - Reach,
+                                                    std::max(p.x, q.x) + Reach, std::max(p.y, q.y) + Reach)) {
+                double along = 0.0;
+                if (ToSegment(B[j].x, B[j].y, p, q, &along) < Shared && along > 0.0 && along < 1.0)
+                    t.push_back(along);
+                const double ex = double(B[j + 1].x) - B[j].x, ey = double(B[j + 1].y) - B[j].y;
+                const double d = dx * ey - dy * ex;
+                if (d == 0.0)
+                    continue;
+                const double wx = double(B[j].x) - p.x, wy = double(B[j].y) - p.y;
+                const double s = (wx * ey - wy * ex) / d, u = (wx * dy - wy * dx) / d;
+                if (s > 0.0 && s < 1.0 && u >= 0.0 && u <= 1.0)
+                    t.push_back(s);
+            }
+        }
+    }
+
+private:
+    std::vector<std::vector<tagAPOINT>> m_loops;  // the outline, then the holes
+    std::vector<std::unique_ptr<SegmentGrid>> m_grids;
+};
 
 // The cut stretches of the walked outline that still lie on the other piece, where the two
 // outlines share a stretch or a vertex (collinear edges do not cross, and a crossing at a vertex
 // tells no inside): each knife-down move is split where the other outline's vertices lie on it
 // or its edges cross it, and a part on or inside the other outline goes pen up.
-// With penLines only the strokes between two points of a pen line are looked at (the lines after
-// the outline: a drill or a text stays as it is).
-void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, SegmentGrid& grid,
-                std::vector<tagAPOINT>& out, bool penLines = false)
+// With penLines the points are the lines after the outline: a stroke is between two points of a
+// pen line or of a text, and a drill on or inside the other outline goes up (no plunge there).
+void LiftShared(const std::vector<tagAPOINT>& line, Sheet& sheet, std::vector<tagAPOINT>& out, bool penLines = false)
 {
     std::vector<double> t;
     out.clear();
     for (size_t m = 0; m < line.size(); ++m) {
         const tagAPOINT& q = line[m];
-        if (m == 0 || !q.atr.IsPen() || (penLines && (!PenLine(q.atr) || !PenLine(line[m - 1].atr)))) {
+        if (penLines && q.atr.IsDrill()) {
+            out.push_back(q);
+            if (q.atr.IsPen() && sheet.Covered(q.x, q.y))
+                out.back().atr.SetPen(q.atr.GetTypPenAll(), 0);
+            continue;
+        }
+        if (m == 0 || !q.atr.IsPen() ||
+            (penLines && (line[m - 1].atr.IsDrill() || PenLine(q.atr) != PenLine(line[m - 1].atr)))) {
             out.push_back(q);
             continue;
         }
         const tagAPOINT& p = line[m - 1];
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         t.assign({0.0, 1.0});
-        for (const int32_t j : grid.Near(std::min(p.x, q.x) - Reach, std::min(p.y, q.y) - Reach,
-                                         std::max(p.x, q.x) + Reach, std::max(p.y, q.y) + Reach)) {
-            double along = 0.0;
-            if (ToSegment(B[j].x, B[j].y, p, q, &along) < Shared && along > 0.0 && along < 1.0)
-                t.push_back(along);
-            const double ex = double(B[j + 1].x) - B[j].x, ey = double(B[j + 1].y) - B[j].y;
-            const double d = dx * ey - dy * ex;
-            if (d == 0.0)
-                continue;
-            const double wx = double(B[j].x) - p.x, wy = double(B[j].y) - p.y;
-            const double s = (wx * ey - wy * ex) / d, u = (wx * dy - wy * dx) / d;
-            if (s > 0.0 && s < 1.0 && u >= 0.0 && u <= 1.0)
-                t.push_back(s);
-        }
+        sheet.Splits(p, q, t);
         std::sort(t.begin(), t.end());
         for (size_t c = 0; c + 1 < t.size(); ++c) {
             const double t0 = t[c], t1 = t[c + 1];
@@ -569,7 +655,7 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
                 e.x = float(p.x + t1 * dx);
                 e.y = float(p.y + t1 * dy);
             }
-            if (Covered(p.x + tm * dx, p.y + tm * dy, B, nb, grid))
+            if (sheet.Covered(p.x + tm * dx, p.y + tm * dy))
                 e.atr.SetPen(q.atr.GetTypPenAll(), 0);
             out.push_back(e);
         }
@@ -666,20 +752,22 @@ int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb
 }
 
 // An outline that does not cross the other piece's: only the lines after it can reach into the
-// other piece (one lying within it); their strokes there go up. 1 when one did, -1 when none,
-// -3 when memory is short.
-int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& grid)
+// other piece (one lying within it); their strokes and drills there go up. covered: the outline
+// lies wholly inside the other piece, and goes up as a whole (nothing of it is cut: the knife
+// would cut the piece laid on it). 1 when anything went up, -1 when nothing did, -3 when memory
+// is short.
+int LiftInnerLines(HN_NestKus* a, Sheet& sheet, bool covered)
 {
-    if (a->pointCount <= a->outerCount)
+    if (a->pointCount <= a->outerCount && !covered)
         return -1;
     std::vector<tagAPOINT> line, inner;
     try {
         line.assign(a->points + a->outerCount, a->points + a->pointCount);
-        LiftShared(line, B, nb, grid, inner, true);
+        LiftShared(line, sheet, inner, true);
     } catch (const std::bad_alloc&) {
         return -3;
     }
-    bool changed = inner.size() != line.size();
+    bool changed = covered || inner.size() != line.size();
     for (size_t i = 0; !changed && i < inner.size(); ++i)
         changed = inner[i].atr.IsPen() != line[i].atr.IsPen();
     if (!changed)
@@ -688,11 +776,58 @@ int LiftInnerLines(HN_NestKus* a, const tagAPOINT* B, int32_t nb, SegmentGrid& g
     if (!out)
         return -3;
     std::copy(a->points, a->points + a->outerCount, out);
+    if (covered)
+        for (int32_t i = 1; i < a->outerCount; ++i)
+            out[i].atr.SetPen(out[i].atr.GetTypPenAll(), 0);
     std::copy(inner.begin(), inner.end(), out + a->outerCount);
     SvHeapFree(a->points);
     a->points = out;
     a->pointCount = a->outerCount + int32_t(inner.size());
     return 1;
+}
+
+// a's points become the outline and the lines after it, in out (of room points, taken) when
+// they fit there: 1, or -3 when memory is short (a unchanged).
+int TakePoints(HN_NestKus* a, const std::vector<tagAPOINT>& outline, const std::vector<tagAPOINT>& inner,
+               tagAPOINT* out = nullptr, size_t room = 0)
+{
+    if (!out || outline.size() + inner.size() + 1 > room) {
+        SvHeapFree(out);
+        out = SvHeapAllocArray<tagAPOINT>(outline.size() + inner.size() + 1);
+        if (!out)
+            return -3;
+    }
+    std::copy(outline.begin(), outline.end(), out);
+    std::copy(inner.begin(), inner.end(), out + outline.size());
+    SvHeapFree(a->points);
+    a->points = out;
+    a->outerCount = int32_t(outline.size());
+    a->pointCount = int32_t(outline.size() + inner.size());
+    return 1;
+}
+
+int Ups(const std::vector<tagAPOINT>& line)
+{
+    return int(std::count_if(line.begin(), line.end(), [](const tagAPOINT& p) { return !p.atr.IsPen(); }));
+}
+
+// a near a hole of the other piece: its outline (own: once and closed) and the lines after it
+// are split where they meet the edges of that piece's leather, and what lies on the leather
+// goes up; what lies in a hole is cut as it stands. 1 when anything went up, -1 when nothing
+// did (a unchanged), -3 when memory is short.
+int LiftOffLeather(HN_NestKus* a, const std::vector<tagAPOINT>& own, Sheet& sheet)
+{
+    std::vector<tagAPOINT> line, lifted, inner;
+    try {
+        LiftShared(own, sheet, lifted);
+        line.assign(a->points + a->outerCount, a->points + a->pointCount);
+        LiftShared(line, sheet, inner, true);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    if (Ups(lifted) == Ups(own) && Ups(inner) == Ups(line))
+        return -1;
+    return TakePoints(a, lifted, inner);
 }
 
 }  // namespace
@@ -701,26 +836,37 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
 {
     if (!a || !b || !a->points || !b->points || a->outerCount < 2 || b->outerCount < 2)
         return -1;
-    const int32_t na = a->outerCount;
-    const tagAPOINT* A = a->points;
-    std::vector<tagAPOINT> loop;
+    std::vector<tagAPOINT> own;
     std::vector<Crossing> x;
-    std::unique_ptr<SegmentGrid> grid;
+    std::unique_ptr<Sheet> sheet;
     try {
-        loop = OneLoop(b->points, b->outerCount);
-        grid.reset(new SegmentGrid(loop.data(), int32_t(loop.size())));
+        // Both outlines once and closed, however the import drew them: a's walked twice would be
+        // cut twice, and its second pass would meet every crossing again.
+        own = OneLoop(a->points, a->outerCount);
+        sheet.reset(new Sheet(b->points, b->outerCount, b->pointCount));
     } catch (const std::bad_alloc&) {
         return -3;
     }
-    const tagAPOINT* B = loop.data();
-    const int32_t nb = int32_t(loop.size());
-    if (const int failed = FindCrossings(A, na, B, nb, *grid, x))
+    const tagAPOINT* A = own.data();
+    const int32_t na = int32_t(own.size());
+    const tagAPOINT* B = sheet->Outline();
+    const int32_t nb = sheet->OutlineCount();
+    // Near a hole of b, a's leather may show through it: only what lies on b's leather goes up.
+    double l = A[0].x, r = l, bottom = A[0].y, top = bottom;
+    for (int32_t i = 0; i < a->pointCount; ++i) {
+        const tagAPOINT& p = a->points[i];
+        l = std::min(l, double(p.x)), r = std::max(r, double(p.x));
+        bottom = std::min(bottom, double(p.y)), top = std::max(top, double(p.y));
+    }
+    if (sheet->HoleNear(l, bottom, r, top))
+        return LiftOffLeather(a, own, *sheet);
+    if (const int failed = FindCrossings(A, na, B, nb, sheet->OutlineGrid(), x))
         return failed;
-    // No crossing: the outline lies wholly inside the other one (cut whole, as it is) or wholly
-    // outside it.
+    // No crossing: the outline lies wholly inside the other one (covered: nothing of it is cut)
+    // or wholly outside it.
     if (x.empty())
-        return IsPointInArea(A[0], B, nb - 1) ? -1 : LiftInnerLines(a, B, nb, *grid);
-    const size_t room = size_t(a->pointCount) + 2 * x.size() + 2;
+        return LiftInnerLines(a, *sheet, IsPointInArea(A[0], B, nb - 1) != 0);
+    const size_t room = size_t(na) + size_t(a->pointCount - a->outerCount) + 2 * x.size() + 2;
     tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(room);
     if (!out)
         return -3;
@@ -756,27 +902,163 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     std::vector<tagAPOINT> line, lifted, inner;
     try {
         line.assign(out, out + n);
-        LiftShared(line, B, nb, *grid, lifted);
+        LiftShared(line, *sheet, lifted);
         // The lines after the outline follow it, their strokes on or inside the other piece
         // up as well: the knife or the pen there would work on the other piece.
-        line.assign(A + a->outerCount, A + a->pointCount);
-        LiftShared(line, B, nb, *grid, inner, true);
+        line.assign(a->points + a->outerCount, a->points + a->pointCount);
+        LiftShared(line, *sheet, inner, true);
     } catch (const std::bad_alloc&) {
         SvHeapFree(out);
         return -3;
     }
-    if (lifted.size() + inner.size() + 1 > room) {
-        SvHeapFree(out);
-        out = SvHeapAllocArray<tagAPOINT>(lifted.size() + inner.size() + 1);
-        if (!out)
-            return -3;
+    return TakePoints(a, lifted, inner, out, room);
+}
+
+namespace {
+
+// Nearer than this to the outline of a piece laid on another (thousandths of an inch), the
+// label's ink would touch that piece: half a millimetre.
+const double LabelClearance = 20.0;
+
+// The pieces laid on a piece, as its label looks at them: the leather of each (its outline once
+// and closed, less its holes).
+class Covers
+{
+public:
+    explicit Covers(const std::vector<CutCover>& pieces)
+    {
+        for (const CutCover& c : pieces)
+            m_sheets.emplace_back(new Sheet(c.points.data(), c.outerCount, int32_t(c.points.size())));
     }
-    std::copy(lifted.begin(), lifted.end(), out);
-    std::copy(inner.begin(), inner.end(), out + lifted.size());
-    SvHeapFree(a->points);
-    a->points = out;
-    a->outerCount = int32_t(lifted.size());
-    a->pointCount = int32_t(lifted.size() + inner.size());
+    // On, near or inside the leather of one of them.
+    bool Reach(double x, double y)
+    {
+        for (const std::unique_ptr<Sheet>& s : m_sheets)
+            if (s->Covered(x, y, LabelClearance))
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<Sheet>> m_sheets;
+};
+
+bool InOwnOutline(double x, double y, const std::vector<tagAPOINT>& own)
+{
+    return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), own.data(), int32_t(own.size()) - 1) != 0;
+}
+
+// The label's strokes moved by (dx, dy) lie inside the piece's own outline and off the pieces
+// laid on it (each stroke looked at in a few places).
+bool LabelFree(const tagAPOINT* L, int32_t n, double dx, double dy, const std::vector<tagAPOINT>& own, Covers& covers)
+{
+    for (int32_t i = 1; i < n; ++i) {
+        if (!L[i].atr.IsPen())
+            continue;
+        for (int s = 0; s <= 2; ++s) {
+            const double f = s / 2.0;
+            const double x = L[i - 1].x + (double(L[i].x) - L[i - 1].x) * f + dx;
+            const double y = L[i - 1].y + (double(L[i].y) - L[i - 1].y) * f + dy;
+            if (covers.Reach(x, y) || !InOwnOutline(x, y, own))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A label whose place lies on or inside a piece laid on this one moves to the nearest place, on
+// a grid of steps over the piece's box, where all of it lies inside the piece's own outline and
+// off those pieces; with no such place it is left out (leftOut set).
+void KeepLabelOff(HN_NestKus& k, int32_t from, const std::vector<CutCover>& outlines, bool* leftOut)
+{
+    tagAPOINT* L = k.points + from;
+    const int32_t n = k.pointCount - from;
+    bool placed = false;
+    if (n <= 0 || k.outerCount < 3) {
+        if (leftOut)
+            *leftOut = true;
+        return;
+    }
+    try {
+        Covers covers(outlines);
+        const std::vector<tagAPOINT> own = OneLoop(k.points, k.outerCount);
+        placed = LabelFree(L, n, 0.0, 0.0, own, covers);
+        if (!placed) {
+            double l = L[0].x, r = L[0].x, b = L[0].y, t = L[0].y;
+            for (int32_t i = 1; i < n; ++i) {
+                l = std::min(l, double(L[i].x)), r = std::max(r, double(L[i].x));
+                b = std::min(b, double(L[i].y)), t = std::max(t, double(L[i].y));
+            }
+            double ol = own[0].x, orr = own[0].x, ob = own[0].y, ot = own[0].y;
+            for (const tagAPOINT& p : own) {
+                ol = std::min(ol, double(p.x)), orr = std::max(orr, double(p.x));
+                ob = std::min(ob, double(p.y)), ot = std::max(ot, double(p.y));
+            }
+            // Every place of the label's box inside the piece's box, nearest first.
+            const int steps = 40;
+            const double sx = std::max((orr - ol) / steps, 1.0), sy = std::max((ot - ob) / steps, 1.0);
+            std::vector<std::pair<double, std::pair<double, double>>> places;
+            for (double x = ol - l; x <= orr - r; x += sx)
+                for (double y = ob - b; y <= ot - t; y += sy)
+                    places.push_back({x * x + y * y, {x, y}});
+            std::sort(places.begin(), places.end());
+            for (const auto& place : places) {
+                const double dx = place.second.first, dy = place.second.second;
+                // The box's corners and centre first: most places fail there.
+                const double cx[5] = {l, r, r, l, (l + r) / 2}, cy[5] = {b, b, t, t, (b + t) / 2};
+                bool box = true;
+                for (int c = 0; c < 5 && box; ++c)
+                    box = InOwnOutline(cx[c] + dx, cy[c] + dy, own) && !covers.Reach(cx[c] + dx, cy[c] + dy);
+                if (!box || !LabelFree(L, n, dx, dy, own, covers))
+                    continue;
+                for (int32_t i = 0; i < n; ++i) {
+                    L[i].x = float(L[i].x + dx);
+                    L[i].y = float(L[i].y + dy);
+                }
+                placed = true;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        placed = false;
+    }
+    if (placed)
+        return;
+    // No place off the other pieces: the label goes out of the cut.
+    k.pointCount = from;
+    if (leftOut)
+        *leftOut = true;
+}
+
+}  // namespace
+
+int CutOutlineOnce(HN_NestKus* k)
+{
+    if (!k || !k->points || k->outerCount < 3)
+        return 0;
+    const int32_t outer = k->outerCount;
+    std::vector<tagAPOINT> loop;
+    try {
+        loop = OneLoop(k->points, outer);
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    // The outline as it stands, or it closed and nothing else: kept as drawn.
+    if ((loop.size() == size_t(outer) || loop.size() == size_t(outer) + 1) &&
+        std::equal(k->points, k->points + outer, loop.begin(), [](const tagAPOINT& p, const tagAPOINT& q) {
+            return p.x == q.x && p.y == q.y && p.atr.IsPen() == q.atr.IsPen();
+        }))
+        return 0;
+    const size_t inner = size_t(k->pointCount - outer);
+    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(loop.size() + inner + 1);
+    if (!out)
+        return -3;
+    std::copy(loop.begin(), loop.end(), out);
+    std::copy(k->points + outer, k->points + k->pointCount, out + loop.size());
+    SvHeapFree(k->points);
+    k->points = out;
+    k->outerCount = int32_t(loop.size());
+    k->pointCount = int32_t(loop.size() + inner);
     return 1;
 }
 
@@ -832,8 +1114,8 @@ void Cuts(const tagAPOINT& p, const tagAPOINT& q, const tagAPOINT* o, int32_t n,
 }
 
 // The closed pen lines after the outline (contours: at least three strokes, ending where they
-// start) that do not lie wholly inside the outline's polygon of n points.
-int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, int32_t n)
+// start) that do not lie wholly inside the outline's polygon O of n points.
+int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, const tagAPOINT* O, int32_t n)
 {
     int32_t beyond = 0;
     std::vector<double> t;
@@ -849,9 +1131,9 @@ int32_t ContoursBeyond(const tagAPOINT* P, int32_t outer, int32_t total, int32_t
         if (closed) {
             bool inside = true;
             for (int32_t i = s; i < e && inside; ++i) {
-                inside = InOutline(P[i].x, P[i].y, P, n);
+                inside = InOutline(P[i].x, P[i].y, O, n);
                 if (inside && i > s) {
-                    Cuts(P[i - 1], P[i], P, n, t);
+                    Cuts(P[i - 1], P[i], O, n, t);
                     inside = t.size() == 2;
                 }
             }
@@ -873,16 +1155,18 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
         return 0;
     const tagAPOINT* P = k->points;
     const int32_t outer = k->outerCount, total = k->pointCount;
-    // The outline's polygon: its last point may repeat its first.
-    int32_t n = outer;
-    if (n > 3 && P[n - 1].x == P[0].x && P[n - 1].y == P[0].y)
-        --n;
-    std::vector<tagAPOINT> out;
+    std::vector<tagAPOINT> out, loop;
     std::vector<double> t;
     bool changed = false;
     try {
+        // The outline's polygon, once however often it is drawn: walked twice, every point
+        // inside it would lie inside an even number of times, that is outside. The loop ends
+        // on its first point, which the polygon does not repeat.
+        loop = OneLoop(P, outer);
+        const tagAPOINT* O = loop.data();
+        const int32_t n = int32_t(loop.size()) - 1;
         if (contoursBeyond)
-            *contoursBeyond = ContoursBeyond(P, outer, total, n);
+            *contoursBeyond = ContoursBeyond(P, outer, total, O, n);
         out.reserve(size_t(total) + 16);
         out.assign(P, P + outer);
         // Where the pen stands after the last kept point of the current line (none: up).
@@ -899,7 +1183,7 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
                 }
                 // The start of a line (or a lone point): kept when it lies inside; the move
                 // to it is made by the first stroke that needs it otherwise.
-                if (InOutline(q.x, q.y, P, n)) {
+                if (InOutline(q.x, q.y, O, n)) {
                     out.push_back(q);
                     here = q;
                     at = true;
@@ -911,14 +1195,14 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond)
                 continue;
             }
             const tagAPOINT& p = P[i - 1];
-            Cuts(p, q, P, n, t);
+            Cuts(p, q, O, n, t);
             for (size_t c = 0; c + 1 < t.size(); ++c) {
                 const double t0 = t[c], t1 = t[c + 1];
                 if (t1 - t0 <= 0.0)
                     continue;
                 const double tm = (t0 + t1) / 2.0;
                 const double mx = p.x + tm * (double(q.x) - p.x), my = p.y + tm * (double(q.y) - p.y);
-                if (!InOutline(mx, my, P, n)) {
+                if (!InOutline(mx, my, O, n)) {
                     changed = true;
                     at = false;
                     continue;

@@ -169,7 +169,8 @@ private:
     {
         if (kind_ == Calib || piece < 0 || piece >= page_->count)
             return;
-        // A piece whose outline lies wholly on others is not cut (its drills and lines go out).
+        // A piece whose outline lies wholly on others is not counted cut (what of its drills and
+        // lines lies outside them goes out).
         if (c_.Uncut(piece))
             return;
         if (code == 2) {

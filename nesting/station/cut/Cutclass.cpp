@@ -439,6 +439,7 @@ int Cutclass::Reset()
     FreePages();
     countedCut.clear();
     pageSource.clear();
+    covers.clear();
     leaveOutCounted = false;
     delete pieces;
     pieces = nullptr;
@@ -473,22 +474,32 @@ int Cutclass::PreparePages(HWND dialogWindow)
     }
     pageCount = n;
     pageSource.clear();
+    std::vector<std::string> unlabelled;
     if (pieces && pieces->GoHead()) {
         int32_t i = 0;
         do {
             const bool leftOut = leaveOutCounted && size_t(i) < countedCut.size() && countedCut[size_t(i)];
             if (!leftOut) {
+                bool labelLeftOut = false;
+                p.covers = size_t(i) < covers.size() ? &covers[size_t(i)] : nullptr;
+                p.labelLeftOut = &labelLeftOut;
                 if (pages[0]->AddPiece(pieces->GetCurrent(), p) < 0) {
                     HN_Beep();
                     return 0;
                 }
                 pageSource.push_back(i);
+                // A piece not cut at all was named before the cut.
+                if (labelLeftOut && session && std::find(uncut.begin(), uncut.end(), i) == uncut.end())
+                    unlabelled.push_back(CutPieceName(*session, *pieces->GetCurrent()));
             }
             ++i;
             if (bar)
                 SendMessageA(bar, PBM_STEPIT, 0, 0);
         } while (pieces->GoNext());
     }
+    CutTellPieces(dialogWindow, 1148,
+                  "%d piece(s) have no room for their label off the pieces laid on them: their label is left out:\r\n",
+                  unlabelled, 1021, "Labeling");
     state = StatePrepared;
     return 1;
 }

@@ -22,6 +22,14 @@ struct HN_NestSession;
 class VacuumTable;
 
 // What CutPage::AddPiece needs of the device and the session.
+// A piece laid on another, as of the cut: its points (nest coordinates) and how many of them
+// are its outline.
+struct CutCover
+{
+    std::vector<tagAPOINT> points;
+    int32_t outerCount = 0;
+};
+
 struct CutParams
 {
     float scale;
@@ -36,6 +44,11 @@ struct CutParams
     uint8_t firstPointIntLines;
     uint8_t zeroFilter;
     HN_NestSession* session;
+    // The pieces laid on this one, kept off by its label (their leather: what shows through
+    // their holes is free); none when null. labelLeftOut, when given, is set when the label
+    // found no place off them.
+    const std::vector<CutCover>* covers = nullptr;
+    bool* labelLeftOut = nullptr;
 };
 
 // The cutting dialog's resource and controls.
@@ -153,9 +166,12 @@ public:
     int32_t splitX;
     MK_LIST<HN_NestKus>* pieces;
     // The places in `pieces` of the copies that the overlap removal left with no cut of their
-    // own (set by the cut entry after `Open`): their lines and drills go out, but they are not
-    // counted cut.
+    // own (set by the cut entry after `Open`): what of their lines and drills lies outside the
+    // pieces laid on them goes out, but they are not counted cut.
     std::vector<int32_t> uncut;
+    // Per copy in `pieces` (set by the cut entry after `Open`): the pieces laid on it, which
+    // its label keeps off.
+    std::vector<std::vector<CutCover>> covers;
     // Per copy in `pieces`: a run of this session told the station it cut. The worker writes
     // it while it runs, the dialog reads it only once the worker has ended (Start joins it).
     std::vector<uint8_t> countedCut;
@@ -211,12 +227,20 @@ HN_Recut HN_AskRecut(HWND owner, int32_t counted, int32_t all);
 // Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
 int ZeroMoveFilter(HN_NestKus* piece, int stage);
 
-// Turns the stretches of a's outline and of its pen lines after it (not its drills and texts)
-// that run on or inside b into pen-up moves; b's outline counts once however often it is drawn,
-// closed whether or not it ends on its first point. 1 done, -1 nothing of a lies in b or a lies
-// wholly inside b (a unchanged, cut whole), -2 more than 1000 crossings, -3 out of memory (a
-// unchanged then).
+// Turns the stretches of a's outline and of its pen lines and texts after it that run on or
+// inside b into pen-up moves, and its drills there too; both outlines count once however often
+// they are drawn, closed whether or not they end on their first point (a's outline comes out
+// walked once and closed when it crosses b's). b's leather is its outline less its holes (its
+// closed internal contours): what of a lies in a hole shows through it and is cut as it stands.
+// An outline wholly on b's leather goes up as a whole: a is not cut. 1 done, -1 nothing of a lies in b (a unchanged), -2 more than 1000 crossings, -3
+// out of memory (a unchanged then).
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
+
+// The piece's outline once, however often the import drew it (a second pass over the first,
+// with the same or other vertices, goes), so that the knife goes round it once; an outline that
+// does not end on its first point is cut as drawn. 1 changed, 0 unchanged, -3 out of memory
+// (unchanged).
+int CutOutlineOnce(HN_NestKus* k);
 
 // True when no point of the piece's outline after its first is a knife-down move.
 bool CutOutlineRemoved(const HN_NestKus& k);
@@ -230,6 +254,9 @@ int CutClipInnerLines(HN_NestKus* k, int32_t* contoursBeyond = nullptr);
 // Tells the operator before a cut which pieces (names, each with the number of its contours)
 // have inner contours beyond their outline, and that what lies beyond is not cut.
 void CutTellContoursBeyond(HWND window, const std::vector<std::string>& names);
+
+// The piece as the operator knows it: its name and size.
+std::string CutPieceName(const HN_NestSession& s, const HN_NestKus& k);
 
 // A notice before a cut: the text of textId (a format of the number of pieces) and the names
 // (the first 20), in a box of captionId; nothing when there are no names.
