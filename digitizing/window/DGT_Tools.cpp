@@ -105,7 +105,8 @@ void InsertSet(HWND bar, const SetEntry (&set)[SetSize], int at, bool menu)
 
 void RemoveSet(HWND bar, int at)
 {
-    if (!bar)
+    // Only a set that is there goes: seven buttons of the bar's own would go in its place.
+    if (!bar || SendMessageA(bar, TB_COMMANDTOINDEX, 499, 0) != at + 4)
         return;
     for (int k = 0; k < SetSize; ++k)
         SendMessageA(bar, TB_DELETEBUTTON, WPARAM(at), 0);
