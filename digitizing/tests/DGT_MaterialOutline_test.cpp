@@ -5,6 +5,7 @@
 // point, and once the operator gives the line its kind back and takes the zone's points away, the
 // material is stored.
 #include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "common/tests/support/OperatorInput.h"
 #include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/window/DGT_Tools.h"
@@ -726,6 +727,82 @@ TEST_F(MaterialOutline, EverySlipAndEveryAdviceEndsInTheDrawnHideOrInWords)
             const double area = FileArea(c.results[0][k], svtest::TempDir() + "\\slips_area.mth");
             EXPECT_GT(area, 0);
             EXPECT_NEAR(area, lines[0].area - zones, 1e-3 * lines[0].area) << "the file's area";
+        }
+    }
+}
+
+// A piece's outline drawn as an hourglass, by real clicks: Pce refuses it in words and stores
+// nothing, as a hide's line is refused; done as the words say (the points taken away back to the
+// first, the rest clicked again), the piece is stored with its outline as drawn. A piece's inner
+// line is drawn as it is, crossing itself or not.
+TEST_F(MaterialOutline, APieceOutlineThatCrossesItselfIsRefusedInWords)
+{
+    const std::vector<POINT> hourglass = {{0, 0}, {200, 150}, {200, 0}, {0, 150}};
+    const std::vector<POINT> rest = {{200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> innerCross = {{40, 40}, {120, 100}, {120, 40}, {40, 100}};
+    for (const bool mended : {false, true}) {
+        SCOPED_TRACE(mended ? "as the station says" : "Pce again");
+        Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+        DemoTable(c);
+        Driver d(parent, 60000);
+        svtest::DialogAnswerer define("Piece definition", [](HWND dlg) { dgttest::FillPieceDefinition(dlg); }, 60000);
+        svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 60000);
+        Station st(60000);
+        int32_t stored = -1, outer = -1;
+        d.steps.push_back([&] {
+            st.s = g_DgtSessions.GetActive();
+            st.main = st.s ? st.s->mainWindow : nullptr;
+            if (!st.main || !IsWindowVisible(st.main) || !st.s->toolWindow || !IsWindowVisible(st.s->toolWindow))
+                return false;
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (!st.s->lines || !st.s->lines->active)
+                return false;
+            st.hand.Table(hourglass);
+            st.hand.Click(dgt::CMD_CLOSE_LINE);
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (st.told.empty())
+                return false;
+            svtest::PumpMessages(100);
+            if (mended) {
+                Do(st.hand, Dels(4), POINT{});
+                st.hand.Table(rest);
+                st.hand.Click(dgt::CMD_CLOSE_LINE);
+                st.hand.Click(dgt::CMD_PIECE_NEW_LINE);
+                st.hand.Click(dgt::CMD_PIECE_INTERNAL);
+                st.hand.Table(innerCross);
+            }
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (!mended && st.told.size() < 2)
+                return false;
+            if (mended && st.s->lines->active)
+                return false;
+            stored = st.s->layout->objectCount;
+            outer = stored > 0 ? st.s->layout->objects[0]->outerCount : -1;
+            if (DGT_View* v = st.s->layout->GetView(st.s->key))
+                v->FreeKus();
+            st.hand.Click(dgt::CMD_SAVE_RETURN, false);
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut);
+        for (const std::string& p : st.problems)
+            ADD_FAILURE() << p;
+        ASSERT_FALSE(st.told.empty()) << "the hourglass was not told";
+        EXPECT_NE(std::string::npos, st.told[0].find("Line 1 of the piece crosses itself: its segment from point 1"))
+            << st.told[0];
+        EXPECT_EQ(mended ? 1u : 2u, st.told.size()) << st.told.back();
+        EXPECT_EQ(mended ? 1 : 0, stored) << "pieces stored";
+        if (mended) {
+            EXPECT_EQ(5, outer) << "the outline as drawn again, closed";
         }
     }
 }
