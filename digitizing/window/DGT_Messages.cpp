@@ -4,8 +4,6 @@
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
-#include "digitizing/window/DGT_Tools.h"
-#include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_View.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -112,22 +110,6 @@ void ReloadCalibration(DGT_Session& s)
 
 // A piece menu opened again for changed settings lists what the one before listed: a new menu
 // starts empty, and the operator would see the stored pieces gone until the next one is stored.
-// The strip's toolbar of a side whose object is open holds that object's line-type set, the
-// current line's type checked, as the tools toolbar does.
-void KeepLineSet(DGT_Session& s)
-{
-    if (!s.lines || !s.lines->active || !s.menuToolbar ||
-        SendMessageA(s.menuToolbar, TB_COMMANDTOINDEX, dgt::CMD_CLOSE_LINE, 0) >= 0)
-        return;
-    if (s.lines->materialMode) {
-        InsertMaterialLineButtons(nullptr, s.menuToolbar, nullptr);
-        SetMaterialLineType(s.menuToolbar, GetMaterialLineType(s.toolsToolbar));
-    } else {
-        InsertPieceLineButtons(nullptr, s.menuToolbar, nullptr);
-        SetPieceLineType(s.menuToolbar, GetPieceLineType(s.toolsToolbar));
-    }
-}
-
 void OpenPieceMenuListing(DGT_Session& s, int32_t listed)
 {
     dgt::OpenPieceMenu(s);
@@ -136,7 +118,6 @@ void OpenPieceMenuListing(DGT_Session& s, int32_t listed)
         // Its cells laid out again for the pieces, as after a piece is stored.
         SendMessageA(dgt::PieceMenu(s), WM_SIZE, 0, 0);
     }
-    KeepLineSet(s);
 }
 
 // A menu shown by its own style: a child menu in a hidden window is shown all the same.
