@@ -5,26 +5,41 @@
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/SvHeap.h"
+#include "common/geom/Crossing.h"
 #include "common/geom/TEState.h"
 #include "nesting/station/model/HN_Outline.h"
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
 
-// Appends the points of line to out from `at`: reversed when it runs counter-clockwise, every
-// point with the given pen word, the first pen up and the others pen down.
-int32_t CopyLine(const DGT_Line& line, bool clockwise, uint16_t penWord, tagAPOINT* out, int32_t at)
+// Appends the points of line at the indices `at` to out from `to`: reversed when it runs
+// counter-clockwise, every point with the given pen word, the first pen up and the others pen down.
+int32_t CopyLine(const DGT_Line& line, const std::vector<int32_t>& at, bool clockwise, uint16_t penWord,
+                 tagAPOINT* out, int32_t to)
 {
-    for (int32_t k = 0; k < line.count; ++k) {
-        const int32_t src = clockwise ? k : line.count - 1 - k;
-        tagAPOINT& p = out[at + k];
+    const int32_t n = int32_t(at.size());
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t src = at[size_t(clockwise ? k : n - 1 - k)];
+        tagAPOINT& p = out[to + k];
         p.x = line.points[src].x;
         p.y = line.points[src].y;
         p.atr = line.attributes[src];
         p.atr.SetPen(penWord, k == 0 ? 0 : 1);
     }
-    return at + line.count;
+    return to + n;
+}
+
+// The points of a line that go into the object: a piece's every point, a hide's ring.
+std::vector<int32_t> TakenPoints(const DGT_Line& line, bool material)
+{
+    if (material)
+        return DgtRingPoints(line);
+    std::vector<int32_t> all(size_t(std::max(line.count, 0)));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int32_t(i);
+    return all;
 }
 
 // A hide's ring from `first` to `at` closed on its first point when it does not end there:
@@ -164,12 +179,13 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     }
     k->sourceIndex = -1;
     k->pointCount = int32_t(total);
-    k->outerCount = set.lines[candidate].count;
     k->cutLineType = 0;
     k->cutSpare = 0;
     k->recordValue = 0;
 
-    int32_t at = CopyLine(set.lines[candidate], clockwise[candidate], 0, k->points, 0);
+    const DGT_Line& outline = set.lines[candidate];
+    int32_t at = CopyLine(outline, TakenPoints(outline, material), clockwise[candidate], 0, k->points, 0);
+    k->outerCount = at;
     if (material) {
         at = CloseRing(k->points, 0, at);
         k->outerCount = at;
@@ -192,7 +208,7 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
             continue;
         }
         const int32_t first = at;
-        at = CopyLine(line, clockwise[j], uint16_t(line.GetKind()), k->points, at);
+        at = CopyLine(line, TakenPoints(line, material), clockwise[j], uint16_t(line.GetKind()), k->points, at);
         if (material)
             at = CloseRing(k->points, first, at);
     }
@@ -266,44 +282,111 @@ int32_t ReturnThroughFirstPoint(const DGT_Line& line)
     return -1;
 }
 
+std::vector<int32_t> DgtRingPoints(const DGT_Line& line)
+{
+    std::vector<int32_t> ring = geom::RingPoints(line.points, line.points ? line.count : 0);
+    const auto distance = [&](int32_t i, int32_t j) {
+        return std::hypot(double(line.points[i].x) - line.points[j].x, double(line.points[i].y) - line.points[j].y);
+    };
+    // A hand never lands twice on one point: a last click beside the first point, much nearer to
+    // it than to the click before, is the return to it; kept, it would leave a sliver or a spike
+    // of no area there. A small zone's own corners stay.
+    while (ring.size() > 3) {
+        const int32_t last = ring.back(), before = ring[ring.size() - 2];
+        const double off = distance(last, ring.front());
+        if (off > double(kDgtCloseDistance) || off * 4 >= distance(before, last))
+            break;
+        ring.pop_back();
+    }
+    return ring;
+}
+
+bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later, bool* crossing)
+{
+    if (!line.points || line.count < 3)
+        return false;
+    return geom::RingMeetsItself(line.points, DgtRingPoints(line), earlier, later, crossing);
+}
+
 namespace {
 
-// The side of c from the line a-b: positive on the left, negative on the right, 0 on it.
-int Side(const tagFPOINT& a, const tagFPOINT& b, const tagFPOINT& c)
-{
-    const double cross = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
-    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
-}
-
-bool SegmentsCross(const tagFPOINT& a, const tagFPOINT& b, const tagFPOINT& c, const tagFPOINT& d)
-{
-    return Side(a, b, c) * Side(a, b, d) < 0 && Side(c, d, a) * Side(c, d, b) < 0;
-}
+// A line of the hide as its ring: the points, its area and box.
+struct Ring {
+    const tagFPOINT* p = nullptr;
+    std::vector<int32_t> at;
+    bool Inside(const tagFPOINT& q) const
+    {
+        for (size_t k = 0; k < at.size(); ++k) {
+            const tagFPOINT &a = p[at[k]], &b = p[at[(k + 1) % at.size()]];
+            if (geom::OnSegment(a.x, a.y, b.x, b.y, q.x, q.y))
+                return true;
+        }
+        return geom::InsideRing(p, at, q.x, q.y);
+    }
+    bool Crosses(const Ring& o) const
+    {
+        for (size_t k = 0; k < at.size(); ++k)
+            for (size_t l = 0; l < o.at.size(); ++l)
+                if (geom::SegmentsCross(p[at[k]], p[at[(k + 1) % at.size()]], o.p[o.at[l]],
+                                        o.p[o.at[(l + 1) % o.at.size()]]))
+                    return true;
+        return false;
+    }
+    // How this ring lies to the other: inside it (on its edge counts), across it, or out of it.
+    DgtHideFault::Kind Against(const Ring& o) const
+    {
+        if (Crosses(o))
+            return DgtHideFault::Across;
+        size_t in = 0;
+        for (int32_t i : at)
+            in += o.Inside(p[i]) ? 1 : 0;
+        if (in == at.size())
+            return DgtHideFault::None;
+        if (in > 0)
+            return DgtHideFault::Across;
+        return Inside(o.p[o.at.front()]) ? DgtHideFault::Around : DgtHideFault::Outside;
+    }
+};
 
 }  // namespace
 
-bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later)
+DgtHideFault CheckHideZones(const DGT_LineSet& set, int32_t lines)
 {
-    const int32_t n = line.points ? line.count : 0;
-    if (n < 4)
-        return false;
-    // The ring's segments: i runs from point i to point i + 1, the last one back to the first
-    // point unless the line ends there already.
-    const tagFPOINT* p = line.points;
-    const bool closed = p[n - 1].x == p[0].x && p[n - 1].y == p[0].y;
-    const int32_t segments = closed ? n - 1 : n;
-    auto end = [&](int32_t i) -> const tagFPOINT& { return p[(i + 1) % n]; };
-    for (int32_t j = 2; j < segments; ++j)
-        for (int32_t i = 0; i + 1 < j; ++i) {
-            if (i == 0 && j == segments - 1)
-                continue;  // neighbours through the first point
-            if (SegmentsCross(p[i], end(i), p[j], end(j))) {
-                if (earlier)
-                    *earlier = i;
-                if (later)
-                    *later = j;
-                return true;
-            }
-        }
-    return false;
+    const int32_t n = std::min(std::max(lines, 0), set.lineCapacity);
+    // The boundary as the hide will take it: the boundary line of the largest box.
+    int32_t boundary = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const DGT_Line& line = set.lines[i];
+        if (line.IsLoneDrill() || line.GetKind() != DGT_Line::KindBoundary || line.count < 1)
+            continue;
+        if (boundary < 0 || IsSmaller(set.lines[boundary].GetBox(), line.GetBox()))
+            boundary = i;
+    }
+    if (boundary < 0)
+        return {};
+    std::vector<Ring> rings(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (!set.lines[i].IsLoneDrill())
+            rings[size_t(i)] = Ring{set.lines[i].points, DgtRingPoints(set.lines[i])};
+    const Ring& outline = rings[size_t(boundary)];
+    int32_t last = boundary;
+    double area = std::fabs(geom::RingArea2(outline.p, outline.at)) / 2;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i == boundary || rings[size_t(i)].at.size() < 3)
+            continue;
+        const DgtHideFault::Kind k = rings[size_t(i)].Against(outline);
+        if (k != DgtHideFault::None)
+            return {k, i, boundary};
+        // Zones that overlap would take their common part away twice.
+        for (int32_t j = 0; j < i; ++j)
+            if (j != boundary && rings[size_t(j)].at.size() >= 3 &&
+                rings[size_t(i)].Against(rings[size_t(j)]) != DgtHideFault::Outside)
+                return {DgtHideFault::Overlap, i, j};
+        last = i;
+        if (set.lines[i].GetKind() != DGT_Line::KindInternal)
+            area -= std::fabs(geom::RingArea2(rings[size_t(i)].p, rings[size_t(i)].at)) / 2;
+    }
+    if (!(area > 0))
+        return {DgtHideFault::NoArea, last, boundary};
+    return {};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct DGT_Session;
 struct DGT_Kus;
@@ -30,7 +31,23 @@ const float kDgtCloseDistance = 196.85f;  // 5 mm
 // first point, or repeats it at its start or end, does not). A hide's line is a ring: such a
 // line would fold what follows into it.
 int32_t ReturnThroughFirstPoint(const DGT_Line& line);
-// Where a line taken as a ring (its last point joined to its first) crosses itself: segment
-// *later (from point *later to the next) crosses the earlier segment *earlier, the first such
-// crossing along the line; false when it crosses nowhere. Segments that only touch do not cross.
-bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later);
+// The points of a line that make its ring, as indices into its points in order (the last one
+// joined to the first): a point that repeats the one before it is one point, and a last point
+// within the close distance of the first one and much nearer to it than to the point before is
+// the return to the first point. Fewer than three enclose nothing. A hide stores its lines so.
+std::vector<int32_t> DgtRingPoints(const DGT_Line& line);
+// Where a line taken as its ring meets itself: segment *later (from point *later to the next
+// point of the ring) crosses the earlier segment *earlier or touches it (an end on it, a stretch
+// along it, a neighbour turning back along it); *crossing says which. False when it meets
+// itself nowhere.
+bool FindSelfCrossing(const DGT_Line& line, int32_t* earlier, int32_t* later, bool* crossing = nullptr);
+// What keeps a hide's lines from being the hide the file will hold: a zone (a bad or thin area
+// line, or a further boundary line, which the hide takes as a bad area) out of the boundary,
+// across it, or around it; two zones that overlap; or no area left. `line` is the line at
+// fault, `other` the boundary (the other zone for Overlap).
+struct DgtHideFault {
+    enum Kind { None, Outside, Across, Around, Overlap, NoArea } kind = None;
+    int32_t line = -1;
+    int32_t other = -1;
+};
+DgtHideFault CheckHideZones(const DGT_LineSet& set, int32_t lines);

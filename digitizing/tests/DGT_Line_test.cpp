@@ -512,3 +512,97 @@ TEST(DgtPointAttributes, PrecedencesOfTheArguments)
 }
 
 }  // namespace
+
+// A hide's lines against its boundary, as the station checks them before it stores the hide:
+// a zone inside (touching the edge too), outside, across, around the boundary, two zones
+// overlapping; the boundary being the boundary line of the largest box.
+TEST(DgtConvert, HideZonesLieInsideTheBoundaryApart)
+{
+    const std::vector<P> outline = {{0, 0}, {0, 100}, {200, 100}, {200, 0}};
+    const int bad = DGT_Line::KindBadArea, thin = DGT_Line::KindInternal, bnd = DGT_Line::KindBoundary;
+    const struct Row {
+        const char* what;
+        std::vector<std::pair<std::vector<P>, int>> lines;
+        DgtHideFault::Kind fault;
+        int line, other;
+    } rows[] = {
+        {"a zone inside", {{outline, bnd}, {Square(20, 20, 20), bad}}, DgtHideFault::None, -1, -1},
+        {"a zone on the edge", {{outline, bnd}, {Square(0, 20, 20), thin}}, DgtHideFault::None, -1, -1},
+        {"a zone outside", {{outline, bnd}, {Square(220, 20, 20), bad}}, DgtHideFault::Outside, 1, 0},
+        {"a zone across", {{outline, bnd}, {Square(190, 20, 20), bad}}, DgtHideFault::Across, 1, 0},
+        {"a zone around the boundary", {{Square(20, 20, 20), bnd}, {{{-10, -10}, {-10, 110}, {210, 110}, {210, -10}}, bad}},
+         DgtHideFault::Around, 1, 0},
+        {"a second boundary line outside", {{outline, bnd}, {Square(300, 20, 20), bnd}}, DgtHideFault::Outside, 1, 0},
+        {"two zones overlapping", {{outline, bnd}, {Square(20, 20, 20), bad}, {Square(30, 30, 20), bad}},
+         DgtHideFault::Overlap, 2, 1},
+        {"a zone inside a zone", {{outline, bnd}, {Square(20, 20, 40), bad}, {Square(30, 30, 10), thin}},
+         DgtHideFault::Overlap, 2, 1},
+        {"a zone as large as the hide", {{outline, bnd}, {outline, bad}}, DgtHideFault::NoArea, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Station st;
+        st.lines->materialMode = 1;
+        for (const auto& l : r.lines)
+            st.Line(l.first, l.second);
+        const DgtHideFault f = CheckHideZones(*st.lines, st.lines->currentLine);
+        EXPECT_EQ(r.fault, f.kind);
+        if (r.fault == DgtHideFault::None)
+            continue;
+        EXPECT_EQ(r.line, f.line);
+        EXPECT_EQ(r.other, f.other);
+    }
+}
+
+// A line as the station takes it for a hide's ring: the same click twice is one point, a last
+// click beside the first point (much nearer to it than to the click before) is the return, a
+// small zone's own corners stay; and where a line meets itself, in the station's words' numbers.
+TEST(DgtLine, RingsAndSelfMeetingsAsTheStationTakesThem)
+{
+    const struct Ring {
+        const char* what;
+        std::vector<P> p;
+        std::vector<int32_t> ring;
+    } rings[] = {
+        {"the first point clicked twice", {{0, 0}, {0, 0}, {500, 0}, {500, 500}}, {0, 2, 3}},
+        {"a last click 1 unit off on the first edge", {{0, 0}, {500, 0}, {500, 500}, {0, 500}, {1, 0}}, {0, 1, 2, 3}},
+        {"a last click 4 mm off", {{0, 0}, {5000, 0}, {5000, 5000}, {0, 5000}, {-111, 111}}, {0, 1, 2, 3}},
+        {"a last click 6 mm off stays", {{0, 0}, {5000, 0}, {5000, 5000}, {0, 5000}, {-167, 167}}, {0, 1, 2, 3, 4}},
+        {"a zone of 2 mm keeps its corners", {{0, 0}, {80, 0}, {80, 80}, {0, 80}, {0, 0}}, {0, 1, 2, 3}},
+    };
+    for (const Ring& r : rings) {
+        SCOPED_TRACE(r.what);
+        DGT_Line line;
+        for (const P& p : r.p)
+            line.AddPoint(p.x, p.y);
+        EXPECT_EQ(r.ring, DgtRingPoints(line));
+    }
+    const struct Meeting {
+        const char* what;
+        std::vector<P> p;
+        bool meets, crossing;
+        int32_t earlier, later;
+    } meetings[] = {
+        {"an hourglass", {{0, 0}, {200, 150}, {200, 0}, {0, 150}, {0, 0}}, true, true, 0, 2},
+        {"a click on the crossing", {{0, 0}, {200, 150}, {200, 0}, {100, 75}, {0, 150}, {0, 0}}, true, false, 0, 2},
+        {"back along its own edge", {{0, 0}, {200, 0}, {200, 150}, {200, 60}, {0, 150}}, true, false, 1, 2},
+        {"a loop touching at a vertex", {{0, 0}, {200, 0}, {200, 150}, {260, 200}, {260, 150}, {200, 150}, {0, 150}},
+         true, false, 1, 4},
+        {"a square with its first point clicked twice, closed", {{0, 0}, {0, 0}, {200, 0}, {200, 150}, {0, 150}, {0, 0}},
+         false, false, 0, 0},
+    };
+    for (const Meeting& m : meetings) {
+        SCOPED_TRACE(m.what);
+        DGT_Line line;
+        for (const P& p : m.p)
+            line.AddPoint(p.x, p.y);
+        int32_t earlier = -1, later = -1;
+        bool crossing = false;
+        ASSERT_EQ(m.meets, FindSelfCrossing(line, &earlier, &later, &crossing));
+        if (!m.meets)
+            continue;
+        EXPECT_EQ(m.crossing, crossing);
+        EXPECT_EQ(m.earlier, earlier);
+        EXPECT_EQ(m.later, later);
+    }
+}

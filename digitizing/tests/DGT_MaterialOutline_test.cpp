@@ -5,6 +5,7 @@
 // point, and once the operator gives the line its kind back and takes the zone's points away, the
 // material is stored.
 #include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "common/tests/support/OperatorInput.h"
 #include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/window/DGT_Tools.h"
@@ -288,7 +289,8 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
         bool exact;             // the stored hide is the outline and the zone as clicked
     } rows[] = {
         {"Bnd only (the kind given back)", true, {Bnd, Mat}, false, false},
-        {"Bnd, Del x5, New, Bad, the zone", true, {Bnd, Del, Del, Del, Del, Del, New, Bad, Zone, Mat}, true, false},
+        // Five points taken away leave the outline a triangle that the zone reaches out of.
+        {"Bnd, Del x5, New, Bad, the zone", true, {Bnd, Del, Del, Del, Del, Del, New, Bad, Zone, Mat}, false, false},
         {"as the station says: Del x3, Bnd, New, Bad, the zone", true, {Del, Del, Del, Bnd, New, Bad, Zone, Mat}, true,
          true},
         {"New before the points are taken away", true, {Bnd, New, Del, Del, Del, New, Bad, Zone, Mat}, true, true},
@@ -371,8 +373,73 @@ TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
     }
 }
 
+namespace {
+
+// The operator's acts in the rows of the tables below: clicks on the table, the last click beside
+// the first point, and the tool window's buttons, each `times` times.
+enum ActKind { Points, Beside, Cls, Bnd, Bad, Del, New, Mat };
+struct Act {
+    ActKind kind;
+    std::vector<POINT> points;  // Points only
+    int times;
+};
+Act Pts(const std::vector<POINT>& p) { return Act{Points, p, 1}; }
+Act Dels(int n) { return Act{Del, {}, n}; }
+const Act kBeside{Beside, {}, 1}, kCls{Cls, {}, 1}, kBnd{Bnd, {}, 1}, kBad{Bad, {}, 1}, kNew{New, {}, 1},
+    kDel{Del, {}, 1}, kMat{Mat, {}, 1};
+
+void Do(const Hand& hand, const Act& a, POINT beside)
+{
+    static const UINT commands[] = {0, 0, dgt::CMD_CLOSE_LINE, dgt::CMD_MAT_BOUNDARY, dgt::CMD_MAT_BAD,
+                                    dgt::CMD_DELETE_POINT, dgt::CMD_MAT_NEW_LINE, dgt::CMD_NEW_MATERIAL};
+    for (int t = 0; t < a.times; ++t) {
+        if (a.kind == Points)
+            hand.Table(a.points);
+        else if (a.kind == Beside)
+            hand.Table({beside});
+        else
+            hand.Click(commands[a.kind]);
+    }
+}
+
+// The demo's table of 1600 x 1000 mm (mils), so that a pixel is as far on the table as the
+// operator's hand is off.
+void DemoTable(Call& c)
+{
+    for (auto& size : c.sizes) {
+        size[0] = 62992;
+        size[1] = 39370;
+    }
+}
+
+double MilsPerPixel(const DGT_Session& s)
+{
+    const DGT_View* v = s.layout->GetView(s.key);
+    return v ? std::fabs(v->DevToWorldXF(100) - v->DevToWorldXF(0)) / 100 : 0;
+}
+
+// The station's n-th word awaited: true once it came, or ten seconds after the first ask without
+// it (the run then goes on, and the count of words tells).
+struct WordWait {
+    const std::vector<std::string>& told;
+    DWORD until = 0;
+    bool operator()(size_t n)
+    {
+        if (told.size() >= n) {
+            until = 0;
+            return true;
+        }
+        if (!until)
+            until = GetTickCount() + 10000;
+        return GetTickCount() > until;
+    }
+};
+
+}  // namespace
+
 // A hand on a table never lands on the same point twice: the outline's last click beside its
-// first point (exact, 1 px, 2 px, 3 mm off) instead of Close line, then Bad without a new line
+// first point (exact, 1 px, 2 px, 3 mm off: within the close distance, so the first point itself)
+// instead of Close line, then Bad without a new line
 // and the bad zone, Close line, finished; and an outline drawn as an hourglass. By real clicks,
 // then Return and save: each ends in the hide that was meant or in a refusal in words and no
 // hide, never in a boundary that runs through the zone or crosses itself.
@@ -383,13 +450,8 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
     const std::vector<POINT> hourglass = {{0, 0}, {200, 150}, {200, 0}, {0, 150}};
     const std::vector<POINT> hourglassRest = {{200, 0}, {200, 150}, {0, 150}};
     const std::vector<POINT> zone = {{50, 40}, {90, 40}, {70, 80}};
-    enum Kind { Points, Beside, Cls, Bnd, Bad, Del, New, Mat };
-    struct Act {
-        Kind kind;
-        std::vector<POINT> points;  // Points only
-    };
-    const auto pts = [](const std::vector<POINT>& p) { return Act{Points, p}; };
-    const Act beside{Beside, {}}, cls{Cls, {}}, bnd{Bnd, {}}, bad{Bad, {}}, del{Del, {}}, nl{New, {}}, mat{Mat, {}};
+    const auto pts = Pts;
+    const Act &beside = kBeside, &cls = kCls, &bnd = kBnd, &bad = kBad, &del = kDel, &nl = kNew, &mat = kMat;
     const struct Row {
         const char* what;
         double besideMm;  // how far the click beside the first point lies (pixels when negative)
@@ -404,16 +466,16 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
          "comes back through its first point at its point 5, and 4 more points follow it", true, 5},
         {"1 px off, then as the station says", -1,
          {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
-         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 5},
         {"2 px off, then Bnd only", -2,
          {{pts(outline), beside, bad, pts(zone), cls, mat}, {bnd, mat}},
          "comes back through its first point at its point 5, and 4 more points follow it", false, 0},
         {"2 px off, then as the station says", -2,
          {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
-         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 5},
         {"3 mm off, then as the station says", 3,
          {{pts(outline), beside, bad, pts(zone), cls, mat}, {del, del, del, del, bnd, nl, bad, pts(zone), mat}},
-         "comes back through its first point at its point 5, and 4 more points follow it", true, 6},
+         "comes back through its first point at its point 5, and 4 more points follow it", true, 5},
         {"hourglass, then on as before", 0,
          {{pts(hourglass), cls, nl}, {bad, pts(zone), cls, mat}},
          "crosses itself: its segment from point 1 crosses its segment from point 3", false, 0},
@@ -424,36 +486,19 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
-        // The demo's table of 1600 x 1000 mm (mils), so that a pixel is as far on the table as the
-        // operator's hand is off.
-        for (auto& size : c.sizes) {
-            size[0] = 62992;
-            size[1] = 39370;
-        }
+        DemoTable(c);
         Driver d(parent, 90000);
         const auto define = DefineMaterial("Hide 9", 3);
         // A station that took a wrong hide asks at the end whether to keep the nest: No.
         svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 90000);
         Station st(60000);
         int besidePx = 0;
-        const auto act = [&](const Act& a) {
-            switch (a.kind) {
-            case Points: st.hand.Table(a.points); break;
-            case Beside: st.hand.Table({{-besidePx, besidePx}}); break;
-            case Cls: st.hand.Click(dgt::CMD_CLOSE_LINE); break;
-            case Bnd: st.hand.Click(dgt::CMD_MAT_BOUNDARY); break;
-            case Bad: st.hand.Click(dgt::CMD_MAT_BAD); break;
-            case Del: st.hand.Click(dgt::CMD_DELETE_POINT); break;
-            case New: st.hand.Click(dgt::CMD_MAT_NEW_LINE); break;
-            case Mat: st.hand.Click(dgt::CMD_NEW_MATERIAL); break;
-            }
-        };
+        const auto act = [&](const Act& a) { Do(st.hand, a, POINT{-besidePx, besidePx}); };
         d.steps.push_back([&] { return st.hand.NewMaterial(); });
         d.steps.push_back([&] {
             if (!st.s->lines || !st.s->lines->active)
                 return false;
-            const DGT_View* v = st.s->layout->GetView(st.s->key);
-            const double milsPerPixel = v ? std::fabs(v->DevToWorldXF(100) - v->DevToWorldXF(0)) / 100 : 0;
+            const double milsPerPixel = MilsPerPixel(*st.s);
             besidePx = row.besideMm <= 0 ? int(-row.besideMm)
                                          : int(std::lround(row.besideMm * 39.37 / std::sqrt(2.0) / milsPerPixel));
             // The click beside lies within the station's close distance, yet off the first point.
@@ -462,20 +507,11 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
                                    std::to_string(std::sqrt(2.0) * besidePx * milsPerPixel / 39.37) + " mm off");
             return true;
         });
-        // A word that does not come is waited for ten seconds, then the run goes on without it.
-        DWORD wordUntil = 0;
-        const auto waitWords = [&](size_t n) {
-            if (st.told.size() >= n)
-                return true;
-            if (!wordUntil)
-                wordUntil = GetTickCount() + 10000;
-            return GetTickCount() > wordUntil;
-        };
+        WordWait waitWords{st.told};
         for (size_t k = 0; k < row.runs.size(); ++k) {
             d.steps.push_back([&, k] {
                 if (!waitWords(k))
                     return false;  // the word that ended the run before
-                wordUntil = 0;
                 svtest::PumpMessages(100);
                 for (const Act& a : row.runs[k])
                     act(a);
@@ -520,5 +556,253 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
             EXPECT_NEAR(lines[0].area / lines[1].area, (200.0 * 150) / (40.0 * 40 / 2), 0.5);
         }
         EXPECT_EQ(row.stored ? 1 : 0, hides) << (row.stored ? "no hide was handed back" : "a refused hide was handed back");
+    }
+}
+
+namespace {
+
+// The hide file's own area (in table units, as the header keeps it): the boundary's less its bad
+// zones.
+double FileArea(HN_CLS_IOKUS& record, const std::string& path)
+{
+    {
+        DRV_Material writer;
+        writer.CreateF2(const_cast<char*>(path.c_str()));
+        writer.PutMaterial(&record);
+        writer.Close();
+    }
+    DRV_Material hide(path.c_str(), 0);
+    return hide.GetArea();
+}
+
+}  // namespace
+
+// One table of the operator's slips, each by real clicks on the demo's table and followed by
+// what the operator does next: only "Bnd" (the kind given back), or every word of the station
+// followed as it stands. Each ends in the hide that was drawn, read back from the file the order
+// manager writes (one boundary, its zones, the file's area the boundary's less the zone's), or in
+// words and no hide; never in a hide inside out, a zone lost or reaching out of the hide.
+TEST_F(MaterialOutline, EverySlipAndEveryAdviceEndsInTheDrawnHideOrInWords)
+{
+    // Screen offsets from a third of the window's width and half its height.
+    const std::vector<POINT> outline = {{0, 0}, {200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> zone = {{50, 40}, {90, 40}, {70, 80}};
+    const std::vector<POINT> zoneTwice = {{50, 40}, {50, 40}, {90, 40}, {70, 80}};
+    const std::vector<POINT> zoneAfterFirst = {{50, 40}, {90, 40}, {70, 80}};  // its first point clicked again
+    const std::vector<POINT> zoneHourglass = {{50, 40}, {90, 80}, {90, 40}, {50, 80}};
+    const std::vector<POINT> zoneAcross = {{150, 40}, {250, 40}, {200, 100}};
+    const std::vector<POINT> zoneOutside = {{250, 40}, {290, 40}, {270, 80}};
+    const std::vector<POINT> loopAtOneEnd = {{0, 0}, {200, 0}, {200, 150}, {240, 190}, {240, 150}, {200, 190}, {0, 150}};
+    const std::vector<POINT> onTheCrossing = {{0, 0}, {200, 150}, {200, 0}, {100, 75}, {0, 150}};
+    const std::vector<POINT> afterFirst = {{200, 0}, {200, 150}, {0, 150}};
+    const auto pts = Pts;
+    const auto del = Dels;
+    const Act &beside = kBeside, &cls = kCls, &bnd = kBnd, &bad = kBad, &nl = kNew, &mat = kMat;
+    // The slip of the outline's last click beside its first point, then Bad without a new line
+    // and the zone's points into the same line.
+    const std::vector<Act> besideSlip = {pts(outline), beside, bad, pts(zone), cls, mat};
+    const char* const returns = "comes back through its first point at its point 5";
+    const struct Row {
+        const char* what;
+        POINT beside;     // the last click's offset from the first point, in pixels
+        double besideMm;  // or in mm, off along the diagonal, when not 0
+        std::vector<std::vector<Act>> runs;  // each run but a stored hide's last ends in a word
+        std::vector<const char*> words;     // what each word says
+        int zones;           // of the stored hide; -1: refused, no hide
+        int boundaryPoints;  // of the stored hide, closed
+    } rows[] = {
+        {"4 mm off, then Bnd only", {}, 4, {besideSlip, {bnd, mat}}, {returns, returns}, -1, 0},
+        {"4 mm off, then as the station says", {}, 4,
+         {besideSlip, {del(4), bnd, nl, bad, pts(zone), mat}}, {returns}, 1, 5},
+        {"6 mm off, then Bnd only", {}, 6, {besideSlip, {bnd, mat}}, {"crosses itself", "crosses itself"}, -1, 0},
+        {"6 mm off, then as the station says", {}, 6,
+         {besideSlip, {del(4), bnd, cls, nl, bad, pts(zone), cls, mat}},
+         {"crosses itself: its segment from point 5"}, 1, 6},
+        {"6 mm off, mended without the kind, then each word as it stands", {}, 6,
+         {besideSlip, {del(4), cls, nl, bad, pts(zone), cls, mat}, {bnd, mat},
+          {del(5), bnd, nl, bad, pts(zone), cls, mat}},
+         {"back to point 5", "no closed outline", "Line 1 of the material lies around its boundary (line 2)"}, 1, 6},
+        {"1 px off on the first edge", {1, 0}, 0, {{pts(outline), beside, mat}}, {}, 0, 5},
+        {"2 px off on the first edge, a zone", {2, 0}, 0, {{pts(outline), beside, nl, bad, pts(zone), cls, mat}}, {}, 1, 5},
+        {"the zone's first point clicked twice", {}, 0, {{pts(outline), cls, nl, bad, pts(zoneTwice), cls, mat}}, {}, 1, 5},
+        {"a zone crossing itself, then as the station says, its first point clicked again", {}, 0,
+         {{pts(outline), cls, nl, bad, pts(zoneHourglass), cls, mat}, {del(4), pts(zoneAfterFirst), cls, mat}},
+         {"Line 2 of the material crosses itself: its segment from point 1"}, 1, 5},
+        {"a loop at one end, then Bnd only", {}, 0, {{pts(loopAtOneEnd), cls, mat}, {bnd, mat}},
+         {"crosses itself", "crosses itself"}, -1, 0},
+        {"a loop at one end, then as the station says", {}, 0,
+         {{pts(loopAtOneEnd), cls, mat}, {del(5), pts({{0, 150}}), cls, nl, bad, pts(zone), cls, mat}},
+         {"its segment from point 3 crosses its segment from point 5"}, 1, 5},
+        {"a click on the crossing, then as the station says", {}, 0,
+         {{pts(onTheCrossing), cls, nl}, {del(5), pts(afterFirst), cls, nl, bad, pts(zone), cls, mat}},
+         {"itself: its segment from point 1"}, 1, 5},
+        {"a zone across the boundary, then Bnd only", {}, 0,
+         {{pts(outline), cls, nl, bad, pts(zoneAcross), cls, mat}, {bnd, mat}},
+         {"reaches out of its boundary (line 1)", "reaches out of its boundary"}, -1, 0},
+        {"a zone across the boundary, then as the station says", {}, 0,
+         {{pts(outline), cls, nl, bad, pts(zoneAcross), cls, mat}, {del(4), pts(zone), cls, mat}},
+         {"Line 2 of the material, a zone of the hide, reaches out of its boundary (line 1)"}, 1, 5},
+        {"a zone outside the boundary, then as the station says", {}, 0,
+         {{pts(outline), cls, nl, bad, pts(zoneOutside), cls, mat}, {del(4), pts(zone), cls, mat}},
+         {"Line 2 of the material, a zone of the hide, lies outside its boundary (line 1)"}, 1, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+        DemoTable(c);
+        Driver d(parent, 90000);
+        const auto define = DefineMaterial("Hide 10", 3);
+        svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 90000);
+        Station st(60000);
+        POINT besidePx = row.beside;
+        const auto act = [&](const Act& a) { Do(st.hand, a, besidePx); };
+        d.steps.push_back([&] { return st.hand.NewMaterial(); });
+        d.steps.push_back([&] {
+            if (!st.s->lines || !st.s->lines->active)
+                return false;
+            if (row.besideMm > 0) {
+                const double milsPerPixel = MilsPerPixel(*st.s);
+                const int b = int(std::lround(row.besideMm * 39.37 / std::sqrt(2.0) / milsPerPixel));
+                besidePx = POINT{-b, b};
+                const double mm = std::sqrt(2.0) * b * milsPerPixel / 39.37;
+                if (std::fabs(mm - row.besideMm) > 0.7)
+                    st.problems.push_back("the click beside lies " + std::to_string(mm) + " mm off");
+            }
+            return true;
+        });
+        WordWait waitWords{st.told};
+        const bool stored = row.zones >= 0;
+        for (size_t k = 0; k < row.runs.size(); ++k)
+            d.steps.push_back([&, k] {
+                if (!waitWords(k))
+                    return false;
+                svtest::PumpMessages(100);
+                for (const Act& a : row.runs[k])
+                    act(a);
+                return true;
+            });
+        d.steps.push_back([&] {
+            if (!waitWords(row.words.size()))
+                return false;
+            svtest::PumpMessages(200);
+            if (st.s->lines->active == stored)
+                st.problems.push_back(stored ? "the hide is still open" : "the hide was finished");
+            st.hand.Click(dgt::CMD_SAVE_RETURN, false);
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut);
+        for (const std::string& p : st.problems)
+            ADD_FAILURE() << p;
+        EXPECT_EQ(row.words.size(), st.told.size()) << "words of the station: " << (st.told.empty() ? "" : st.told.back());
+        for (size_t k = 0; k < row.words.size() && k < st.told.size(); ++k)
+            EXPECT_NE(std::string::npos, st.told[k].find(row.words[k])) << st.told[k];
+        const std::vector<std::vector<StoredLine>> hides = HidesOf(c, "slips.mth");
+        EXPECT_EQ(stored ? 1u : 0u, hides.size()) << (stored ? "no hide was handed back" : "a refused hide was handed back");
+        if (!stored || hides.size() != 1)
+            continue;
+        const std::vector<StoredLine>& lines = hides[0];
+        if (lines.size() != size_t(1 + row.zones)) {
+            ADD_FAILURE() << "the hide has " << lines.size() << " lines, not the boundary and " << row.zones << " zones";
+            continue;
+        }
+        EXPECT_EQ(1, lines[0].kind) << "the boundary first";
+        EXPECT_EQ(row.boundaryPoints, lines[0].points);
+        EXPECT_EQ(2, lines[0].throughFirst) << "the boundary passes its first point at its ends only";
+        double zones = 0;
+        for (size_t z = 1; z < lines.size(); ++z) {
+            EXPECT_EQ(3, lines[z].kind) << "a bad zone";
+            EXPECT_EQ(4, lines[z].points) << "the zone's three points, closed";
+            EXPECT_EQ(2, lines[z].throughFirst);
+            zones += lines[z].area;
+        }
+        // A 200 x 150 pixel outline (with a sliver where the last click missed the first point by
+        // more than the close distance) and a zone of 40 x 40 / 2, in whatever table units a pixel is.
+        if (row.zones == 1) {
+            EXPECT_NEAR(lines[0].area / lines[1].area, (200.0 * 150) / (40.0 * 40 / 2), 0.5);
+        }
+        for (int32_t k = 0; c.results[0] && k < c.areas[0].resultCount; ++k) {
+            if (c.results[0][k].pieceType != 5 || c.results[0][k].materialIndex != -1)
+                continue;
+            const double area = FileArea(c.results[0][k], svtest::TempDir() + "\\slips_area.mth");
+            EXPECT_GT(area, 0);
+            EXPECT_NEAR(area, lines[0].area - zones, 1e-3 * lines[0].area) << "the file's area";
+        }
+    }
+}
+
+// A piece's outline drawn as an hourglass, by real clicks: Pce refuses it in words and stores
+// nothing, as a hide's line is refused; done as the words say (the points taken away back to the
+// first, the rest clicked again), the piece is stored with its outline as drawn. A piece's inner
+// line is drawn as it is, crossing itself or not.
+TEST_F(MaterialOutline, APieceOutlineThatCrossesItselfIsRefusedInWords)
+{
+    const std::vector<POINT> hourglass = {{0, 0}, {200, 150}, {200, 0}, {0, 150}};
+    const std::vector<POINT> rest = {{200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> innerCross = {{40, 40}, {120, 100}, {120, 40}, {40, 100}};
+    for (const bool mended : {false, true}) {
+        SCOPED_TRACE(mended ? "as the station says" : "Pce again");
+        Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+        DemoTable(c);
+        Driver d(parent, 60000);
+        svtest::DialogAnswerer define("Piece definition", [](HWND dlg) { dgttest::FillPieceDefinition(dlg); }, 60000);
+        svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, 60000);
+        Station st(60000);
+        int32_t stored = -1, outer = -1;
+        d.steps.push_back([&] {
+            st.s = g_DgtSessions.GetActive();
+            st.main = st.s ? st.s->mainWindow : nullptr;
+            if (!st.main || !IsWindowVisible(st.main) || !st.s->toolWindow || !IsWindowVisible(st.s->toolWindow))
+                return false;
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (!st.s->lines || !st.s->lines->active)
+                return false;
+            st.hand.Table(hourglass);
+            st.hand.Click(dgt::CMD_CLOSE_LINE);
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (st.told.empty())
+                return false;
+            svtest::PumpMessages(100);
+            if (mended) {
+                Do(st.hand, Dels(4), POINT{});
+                st.hand.Table(rest);
+                st.hand.Click(dgt::CMD_CLOSE_LINE);
+                st.hand.Click(dgt::CMD_PIECE_NEW_LINE);
+                st.hand.Click(dgt::CMD_PIECE_INTERNAL);
+                st.hand.Table(innerCross);
+            }
+            st.hand.Click(dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (!mended && st.told.size() < 2)
+                return false;
+            if (mended && st.s->lines->active)
+                return false;
+            stored = st.s->layout->objectCount;
+            outer = stored > 0 ? st.s->layout->objects[0]->outerCount : -1;
+            if (DGT_View* v = st.s->layout->GetView(st.s->key))
+                v->FreeKus();
+            st.hand.Click(dgt::CMD_SAVE_RETURN, false);
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut);
+        for (const std::string& p : st.problems)
+            ADD_FAILURE() << p;
+        ASSERT_FALSE(st.told.empty()) << "the hourglass was not told";
+        EXPECT_NE(std::string::npos, st.told[0].find("Line 1 of the piece crosses itself: its segment from point 1"))
+            << st.told[0];
+        EXPECT_EQ(mended ? 1u : 2u, st.told.size()) << st.told.back();
+        EXPECT_EQ(mended ? 1 : 0, stored) << "pieces stored";
+        if (mended) {
+            EXPECT_EQ(5, outer) << "the outline as drawn again, closed";
+        }
     }
 }

@@ -166,6 +166,38 @@ void DefinePiece(HWND dialog, int number)
     svtest::ClickDialogButton(dialog, IDOK);
 }
 
+// The operator's steps that store a piece on the active side s: New, the four corners of a
+// rectangle `o` pixels off the table's middle, Close line and New again. Each step passes at once
+// while *storing is false (a side that takes no piece).
+template <class Click, class Table>
+void StorePieceSteps(Driver& d, DGT_Session*& s, Click& click, Table& table, int o, const bool* storing)
+{
+    d.steps.push_back([&, storing] {
+        if (*storing)
+            click(s->toolsToolbar, dgt::CMD_NEW_PIECE);
+        return true;
+    });
+    d.steps.push_back([&, o, storing] {
+        if (!*storing)
+            return true;
+        if (!s->lines || !s->lines->active)
+            return false;
+        for (POINT p : {table(o, o), table(120 + o, o), table(120 + o, 90 + o), table(o, 90 + o)})
+            svtest::InputClick(p.x, p.y);
+        return true;
+    });
+    d.steps.push_back([&, storing] {
+        if (!*storing)
+            return true;
+        const DGT_Line* line = s->lines->Current();
+        if (!line || line->count < 4)
+            return false;
+        click(s->toolsToolbar, dgt::CMD_CLOSE_LINE);
+        click(s->toolsToolbar, dgt::CMD_NEW_PIECE);
+        return true;
+    });
+}
+
 }  // namespace
 
 TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEveryOpt)
@@ -349,31 +381,7 @@ TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEvery
                 return true;
             });
             for (int piece = 0; piece < k.pieces; ++piece) {
-                d.steps.push_back([&] {
-                    if (storing)
-                        click(s->toolsToolbar, dgt::CMD_NEW_PIECE);
-                    return true;
-                });
-                d.steps.push_back([&, piece] {
-                    if (!storing)
-                        return true;
-                    if (!s->lines || !s->lines->active)
-                        return false;
-                    const int o = 6 * piece;
-                    for (POINT p : {table(o, o), table(120 + o, o), table(120 + o, 90 + o), table(o, 90 + o)})
-                        svtest::InputClick(p.x, p.y);
-                    return true;
-                });
-                d.steps.push_back([&] {
-                    if (!storing)
-                        return true;
-                    const DGT_Line* line = s->lines->Current();
-                    if (!line || line->count < 4)
-                        return false;
-                    click(s->toolsToolbar, dgt::CMD_CLOSE_LINE);
-                    click(s->toolsToolbar, dgt::CMD_NEW_PIECE);
-                    return true;
-                });
+                StorePieceSteps(d, s, click, table, 6 * piece, &storing);
                 d.steps.push_back([&, piece] {
                     if (!storing)
                         return true;
@@ -444,4 +452,183 @@ TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEvery
     // were paged through.
     EXPECT_LT(unstored.size(), 2 * sizeof cases / sizeof cases[0]) << "no side took a piece";
     EXPECT_TRUE(paged) << "no strip held more pieces than its cells";
+}
+
+namespace {
+
+// Every button of a toolbar as the screen shows it: its command, and whether it is enabled,
+// checked, hidden.
+std::string ButtonStates(HWND bar)
+{
+    std::string all;
+    const int n = bar ? int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < n; ++i) {
+        TBBUTTON b{};
+        SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+        if (b.fsStyle & TBSTYLE_SEP)
+            continue;
+        all += std::to_string(b.idCommand) + ((b.fsState & TBSTATE_ENABLED) ? "+" : "-") +
+               ((b.fsState & TBSTATE_CHECKED) ? "x" : "") + ((b.fsState & TBSTATE_HIDDEN) ? "h" : "") + " ";
+    }
+    return all;
+}
+
+}  // namespace
+
+// Opt > OK changes the settings and nothing else, in the two-table layouts: with two pieces stored
+// on one side, OK on the other side (from the Tools window) leaves that side's buttons as they
+// were and the first side's strip listing its pieces when the operator comes back to it; OK while
+// a piece (Tools' Opt) or a material (the strip's Opt) is open leaves the strip's toolbar with the
+// open object's line-type set and every button's state as it was.
+TEST_F(StripAfterOptions, OkChangesNothingButTheSettingsOnEitherSideWithAnObjectOpen)
+{
+    const uint32_t win = HandDgtArea::FLAG_WINDOWS, second = HandDgtArea::FLAG_SECOND_SCREEN;
+    const Layout layouts[] = {
+        {"one screen (two tables)", win, 1, 2, 2, true},
+        {"second screen", win | second, 1, 2, 2, true},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        for (const char* side : {"Left", "Right"})
+            RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\Ombrel\\Sarvel\\Digit\\Settings\\") + side).c_str());
+        Call c(parent, l.flags);
+        c.block.areaCount = l.areaCount;
+        c.block.windowCount = l.windowCount;
+        c.areas[0].windows = c.areas[1].windows = l.areaWindows;
+        const DWORD limit = 150000;
+        Driver d(parent, limit);
+        int defined = 0;
+        svtest::DialogAnswerer define("Piece definition", [&](HWND dlg) { DefinePiece(dlg, ++defined); }, limit, 3);
+        svtest::DialogAnswerer material("Material definition", [](HWND dlg) {
+            SetDlgItemTextA(dlg, IDC_DGT_NAME, "Hide 11");
+            SetDlgItemTextA(dlg, IDC_DGT_STYLE, "Calf");
+            svtest::ClickDialogButton(dlg, IDOK);
+        }, limit);
+        int sheets = 0;
+        svtest::DialogAnswerer sheet("Digitize options", [&](HWND dlg) {
+            ++sheets;
+            const RECT ok = ScreenRect(GetDlgItem(dlg, IDOK));
+            svtest::InputClick((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        }, limit, 3);
+        svtest::DialogAnswerer ending("End digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); }, limit, 2);
+        svtest::DialogAnswerer words("Sarvel Digitizing", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDOK); }, limit, 5);
+        std::vector<std::string> problems;
+        DGT_Session* s = nullptr;
+        DGT_Session* first = nullptr;
+        const auto click = [&](HWND bar, UINT command) {
+            if (!bar || SendMessageA(bar, TB_COMMANDTOINDEX, command, 0) < 0) {
+                problems.push_back("no button " + std::to_string(command) + " to click");
+                return;
+            }
+            const POINT p = CommandPoint(bar, command);
+            svtest::InputClick(p.x, p.y);
+        };
+        const auto table = [&](int x, int y) {
+            RECT r;
+            GetClientRect(s->mainWindow, &r);
+            POINT p{r.right / 3 + x, r.bottom / 2 + y};
+            ClientToScreen(s->mainWindow, &p);
+            return p;
+        };
+        // The side that comes to the front: the first one, or the other one.
+        const auto sideActive = [&](bool other) {
+            if (MainWindows().size() != 2)
+                return false;
+            DGT_Session* a = g_DgtSessions.GetActive();
+            if (!a || !a->mainWindow || !IsWindowVisible(a->mainWindow) || !a->toolWindow ||
+                (first && (other ? a == first : a != first)))
+                return false;
+            s = a;
+            if (!first)
+                first = a;
+            return true;
+        };
+        std::string tools, strip;  // the buttons before the sheet
+        int opened = 0;
+        DWORD until = 0;
+        // Opt clicked (on the strip or the Tools window), then, once the sheet is gone, both
+        // toolbars compared with what they showed before.
+        const auto options = [&](bool onStrip, const std::string& when) {
+            d.steps.push_back([&, onStrip] {
+                tools = ButtonStates(s->toolsToolbar);
+                strip = ButtonStates(s->menuToolbar);
+                ++opened;
+                click(onStrip ? s->menuToolbar : s->toolsToolbar, dgt::CMD_PROPERTIES);
+                return true;
+            });
+            d.steps.push_back([&, when] {
+                if (sheets < opened || svtest::FindThreadDialog("Digitize options"))
+                    return false;
+                svtest::PumpMessages(200);
+                if (!until)
+                    until = GetTickCount() + 3000;
+                const bool same = ButtonStates(s->toolsToolbar) == tools && ButtonStates(s->menuToolbar) == strip;
+                if (!same && GetTickCount() < until)
+                    return false;
+                until = 0;
+                if (ButtonStates(s->toolsToolbar) != tools)
+                    problems.push_back(when + ": the Tools window's buttons were " + tools + "and are " +
+                                       ButtonStates(s->toolsToolbar));
+                if (ButtonStates(s->menuToolbar) != strip)
+                    problems.push_back(when + ": the strip's buttons were " + strip + "and are " +
+                                       ButtonStates(s->menuToolbar));
+                return true;
+            });
+        };
+        d.steps.push_back([&] { return sideActive(false); });
+        const bool storing = true;
+        for (int piece = 0; piece < 2; ++piece) {
+            StorePieceSteps(d, s, click, table, 8 * piece, &storing);
+            d.steps.push_back([&, piece] { return !s->lines->active && s->layout->objectCount >= piece + 1; });
+        }
+        int32_t listed = 0;
+        d.steps.push_back([&] {
+            listed = s->work->menuObjectCount;
+            click(s->toolsToolbar, dgt::CMD_SWITCH);
+            return true;
+        });
+        // The other side, its Tools Opt > OK; then a piece open there, and Opt > OK again.
+        d.steps.push_back([&] { return sideActive(true); });
+        options(false, "the other side");
+        d.steps.push_back([&] {
+            click(s->toolsToolbar, dgt::CMD_NEW_PIECE);
+            return true;
+        });
+        d.steps.push_back([&] { return s->lines && s->lines->active; });
+        options(false, "the other side, a piece open");
+        d.steps.push_back([&] {
+            click(s->toolsToolbar, dgt::CMD_SWITCH);
+            return true;
+        });
+        // Back on the first side: its strip lists its pieces; a material opened, the strip's
+        // Opt > OK.
+        d.steps.push_back([&] {
+            if (!sideActive(false))
+                return false;
+            if (!until)
+                until = GetTickCount() + 8000;
+            const std::string wrong = StripProblem(*s, listed, nullptr);
+            if (!wrong.empty() && GetTickCount() < until)
+                return false;
+            until = 0;
+            if (!wrong.empty()) {
+                problems.push_back("the first side after the other side's Opt > OK: " + wrong);
+                svtest::SaveScreenshot("dgt_strip_other_side_options");
+            }
+            click(s->toolsToolbar, dgt::CMD_NEW_MATERIAL);
+            return true;
+        });
+        d.steps.push_back([&] { return s->lines && s->lines->active; });
+        options(true, "the first side, a material open");
+        d.steps.push_back([&] {
+            dgttest::DestroyMainWindows();
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut) << "step " << d.next << " of " << d.steps.size();
+        EXPECT_EQ(3, sheets) << "options sheets answered";
+        EXPECT_EQ(2, listed) << "the first side's strip listed its two pieces";
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+    }
 }

@@ -76,50 +76,124 @@ const char* const kReturnsThroughFirst =
     "line back its kind (\"Material boundary line\" for the outline) if it lost it, start the next line with \"Material new line\", choose that line's kind "
     "and digitize its points; then finish the material.";
 
+// The advice on a line that meets itself, after what is wrong with it.
+#define DGT_MEND_LINE(object, outline)                                                                          \
+    "\r\nThe " object " stays open with its points: take the points away with \"Delete last digitized point\" " \
+    "back to point %d, give the line back its kind (\"" outline "\" for the outline) if it lost it, digitize "  \
+    "the rest of the line again so that it does not cross or touch itself, close it and go on; then finish "    \
+    "the " object "."
+
 const char* const kCrossesItself =
     "Line %d of the material crosses itself: its segment from point %d crosses its segment from point %d, so the "
-    "hide would take a wrong area.\r\nThe material stays open with its points: take the points away with \"Delete "
-    "last digitized point\" back to point %d, digitize the rest of the line again so that it does not cross "
-    "itself, close it and go on; then finish the material.";
+    "hide would take a wrong area." DGT_MEND_LINE("material", "Material boundary line");
+const char* const kTouchesItself =
+    "Line %d of the material touches itself: its segment from point %d meets its segment from point %d, so the "
+    "hide would take a wrong area." DGT_MEND_LINE("material", "Material boundary line");
+const char* const kPieceCrossesItself =
+    "Line %d of the piece crosses itself: its segment from point %d crosses its segment from point %d, so the "
+    "piece would be cut wrong." DGT_MEND_LINE("piece", "Piece Boundary line");
+const char* const kPieceTouchesItself =
+    "Line %d of the piece touches itself: its segment from point %d meets its segment from point %d, so the "
+    "piece would be cut wrong." DGT_MEND_LINE("piece", "Piece Boundary line");
 
-// What is wrong with a hide's line, in words: it comes back to its first point and goes on, or
-// it crosses itself. Empty when the line is sound.
-std::string HideLineFault(const DGT_Line& line, int32_t number)
+// The advice on a line that must be digitized again: every point of it taken away, back
+// through the lines after it.
+#define DGT_REDO_LINE(again)                                                                                    \
+    "\r\nThe material stays open with its points: press \"Delete last digitized point\" until line %d has no "  \
+    "points left (a press on an empty line goes back to the line before it, which keeps its points), give it "  \
+    "its kind if it lost it, " again ", close it and go on; then finish the material."
+
+const char* const kEnclosesNothing =
+    "Line %d of the material encloses nothing: fewer than three of its points lie apart." DGT_REDO_LINE(
+        "digitize it again with three points or more");
+const char* const kZoneOutside =
+    "Line %d of the material, a zone of the hide, lies outside its boundary (line %d), so the hide would take a "
+    "wrong area." DGT_REDO_LINE("digitize the zone again inside the boundary and the lines after it");
+const char* const kZoneAcross =
+    "Line %d of the material, a zone of the hide, reaches out of its boundary (line %d), so the hide would take a "
+    "wrong area." DGT_REDO_LINE("digitize the zone again inside the boundary and the lines after it");
+const char* const kZonesOverlap =
+    "Lines %d and %d of the material overlap, so the hide would take their common part away twice." DGT_REDO_LINE(
+        "digitize it again apart from the other zone, and the lines after it");
+const char* const kNoAreaLeft =
+    "The zones of the material leave its boundary (line %d) no area." DGT_REDO_LINE(
+        "digitize the zones again inside the boundary");
+const char* const kAroundBoundary =
+    "Line %d of the material lies around its boundary (line %d): the boundary is the outermost line of a hide, "
+    "so the hide would be taken inside out.\r\nThe material stays open with its points: press \"Delete last "
+    "digitized point\" until line %d is the open line (a press on an empty line goes back to the line before "
+    "it, which keeps its points), give it the kind \"Material boundary line\", start the next line with "
+    "\"Material new line\", choose its kind and digitize the zones again; then finish the material.";
+
+// What is wrong with a line, in words: a hide's line that comes back to its first point and
+// goes on, or encloses nothing; any outline (a hide's every line) that crosses or touches itself.
+// Empty when the line is sound.
+std::string LineFault(const DGT_Line& line, int32_t number, bool material)
 {
-    const int32_t at = ReturnThroughFirstPoint(line);
+    if (line.count < 2 || line.IsLoneDrill())
+        return std::string();
+    if (!material && line.GetKind() != DGT_Line::KindBoundary)
+        return std::string();  // a piece's inner lines are drawn as they are
+    const int32_t at = material ? ReturnThroughFirstPoint(line) : -1;
     if (at >= 0) {
         const int32_t after = line.count - 1 - at;
         return LangFormat(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst, int(number), int(at + 1), int(after), int(after));
     }
+    if (material && DgtRingPoints(line).size() < 3)
+        return LangFormat(IDS_DGT_LINE_NO_RING, kEnclosesNothing, int(number), int(number));
     int32_t earlier = 0, later = 0;
-    if (FindSelfCrossing(line, &earlier, &later))
-        return LangFormat(IDS_DGT_LINE_CROSSES, kCrossesItself, int(number), int(earlier + 1), int(later + 1),
-                          int(earlier + 1));
+    bool crossing = false;
+    if (!FindSelfCrossing(line, &earlier, &later, &crossing))
+        return std::string();
+    const int id = material ? (crossing ? IDS_DGT_LINE_CROSSES : IDS_DGT_LINE_TOUCHES)
+                            : (crossing ? IDS_DGT_PIECE_CROSSES : IDS_DGT_PIECE_TOUCHES);
+    const char* text = material ? (crossing ? kCrossesItself : kTouchesItself)
+                                : (crossing ? kPieceCrossesItself : kPieceTouchesItself);
+    return LangFormat(id, text, int(number), int(earlier + 1), int(later + 1), int(earlier + 1));
+}
+
+// What keeps the hide's lines from being the hide the file holds, in words; empty when nothing.
+std::string ZoneFault(const DGT_LineSet& set, int32_t lines)
+{
+    const DgtHideFault f = CheckHideZones(set, lines);
+    const int line = int(f.line + 1), other = int(f.other + 1);
+    switch (f.kind) {
+    case DgtHideFault::Outside: return LangFormat(IDS_DGT_ZONE_OUTSIDE, kZoneOutside, line, other, line);
+    case DgtHideFault::Across: return LangFormat(IDS_DGT_ZONE_ACROSS, kZoneAcross, line, other, line);
+    case DgtHideFault::Around: return LangFormat(IDS_DGT_ZONE_AROUND, kAroundBoundary, line, other, line);
+    case DgtHideFault::Overlap: return LangFormat(IDS_DGT_ZONES_OVERLAP, kZonesOverlap, other, line, line);
+    case DgtHideFault::NoArea: return LangFormat(IDS_DGT_NO_AREA, kNoAreaLeft, other, line);
+    case DgtHideFault::None: break;
+    }
     return std::string();
 }
 
-// A hide's line that comes back to its first point and goes on, or that crosses itself, is
-// refused in words, with what undoes it; the first of the first `lines` lines of the set, or
-// the current one when `lines` is -1. True when one was refused. Without a boundary line among
-// them that is said first.
-bool RefuseReturningLine(HWND window, DGT_Session& s, int32_t lines, bool noOutline)
+void Tell(HWND window, DGT_Session& s, const std::string& said)
+{
+    s.modal = 1;
+    Box(window, s, said, LangText(2709, "Sarvel Digitizing"), MB_ICONEXCLAMATION);
+    s.modal = 0;
+    Invalidate(window);
+    RefreshTools(s);
+}
+
+// A line that LineFault finds wrong is refused in words, with what undoes it; the first of the
+// first `lines` lines of the set, or the current one when `lines` is -1. True when one was
+// refused. Without a boundary line among them that is said first.
+bool RefuseFaultyLine(HWND window, DGT_Session& s, int32_t lines, bool noOutline)
 {
     const DGT_LineSet& set = *s.lines;
     const int32_t from = lines < 0 ? set.currentLine : 0;
     const int32_t to = lines < 0 ? set.currentLine + 1 : std::min(lines, set.lineCapacity);
     for (int32_t i = std::max(from, 0); i < to && i < set.lineCapacity; ++i) {
-        std::string said = HideLineFault(set.lines[i], i + 1);
+        std::string said = LineFault(set.lines[i], i + 1, set.materialMode != 0);
         if (said.empty())
             continue;
         if (noOutline) {
             const std::string first = LangText(IDS_DGT_NO_OUTLINE_LINE, "The material has no closed outline: no boundary line.");
             said = first + "\r\n" + said;
         }
-        s.modal = 1;
-        Box(window, s, said, LangText(2709, "Sarvel Digitizing"), MB_ICONEXCLAMATION);
-        s.modal = 0;
-        Invalidate(window);
-        RefreshTools(s);
+        Tell(window, s, said);
         return true;
     }
     return false;
@@ -484,17 +558,23 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         // the current one as they were, for the operator to mend (the open line's kind can be
         // set again, its points taken away) and to finish again.
         const bool noOutline = set.materialMode && !HasDigitizedOutline(set, set.currentLine);
-        if (set.materialMode && RefuseReturningLine(window, s, set.currentLine, noOutline)) {
+        if (RefuseFaultyLine(window, s, set.currentLine, noOutline)) {
             set.currentLine = open;
             return;
         }
         if (noOutline) {
             set.currentLine = open;
-            Box(window, s, LangText(IDS_DGT_NO_OUTLINE, kNoOutline), LangText(2709, "Sarvel Digitizing"),
-                MB_ICONEXCLAMATION);
-            Invalidate(window);
-            RefreshTools(s);
+            Tell(window, s, LangText(IDS_DGT_NO_OUTLINE, kNoOutline));
             return;
+        }
+        // The hide as the file will hold it: its zones inside its boundary, apart, some area left.
+        if (set.materialMode) {
+            const std::string said = ZoneFault(set, set.currentLine);
+            if (!said.empty()) {
+                set.currentLine = open;
+                Tell(window, s, said);
+                return;
+            }
         }
         set.active = 0;
         if (set.materialMode)
@@ -532,9 +612,9 @@ void NewLine(HWND window, DGT_Session& s)
         MessageBeep(0xFFFFFFFF);
         return;
     }
-    // A hide's line that comes back to its first point and goes on, or that crosses itself,
-    // stays the current line, for its points to be taken away.
-    if (set.materialMode && RefuseReturningLine(window, s, -1, false))
+    // A hide's line that comes back to its first point and goes on, or an outline that crosses
+    // or touches itself, stays the current line, for its points to be taken away.
+    if (RefuseFaultyLine(window, s, -1, false))
         return;
     // A line of one point is dropped, unless that point is a drill: a hole of its own.
     if (line->count > 1 || (!set.materialMode && line->IsLoneDrill())) {
@@ -555,8 +635,20 @@ void NewLine(HWND window, DGT_Session& s)
 
 void DeleteLastPoint(HWND window, DGT_Session& s)
 {
-    if (DGT_Line* line = s.lines ? s.lines->Current() : nullptr)
+    DGT_LineSet* set = s.lines;
+    DGT_Line* line = set ? set->Current() : nullptr;
+    if (line && line->count == 0 && set->active && set->currentLine > 0) {
+        // An empty line gives way to the line before it, which is the open line again with its
+        // points: a finished line can be mended as the station's words say.
+        line->Clear();
+        --set->currentLine;
+        const int kind = set->Current()->GetKind();
+        for (HWND bar : {s.toolsToolbar, s.menuToolbar})
+            if (bar)
+                set->materialMode ? SetMaterialLineType(bar, kind) : SetPieceLineType(bar, kind);
+    } else if (line) {
         line->DeletePoint(line->count - 1);
+    }
     Invalidate(window);
 }
 

@@ -113,8 +113,11 @@ void ReloadCalibration(DGT_Session& s)
 void OpenPieceMenuListing(DGT_Session& s, int32_t listed)
 {
     dgt::OpenPieceMenu(s);
-    if (s.work && dgt::PieceMenu(s))
+    if (s.work && dgt::PieceMenu(s) && s.work->menuObjectCount != listed) {
         s.work->menuObjectCount = listed;
+        // Its cells laid out again for the pieces, as after a piece is stored.
+        SendMessageA(dgt::PieceMenu(s), WM_SIZE, 0, 0);
+    }
 }
 
 // A menu shown by its own style: a child menu in a hidden window is shown all the same.
@@ -163,9 +166,11 @@ void SettingsChanged(DGT_Session& s)
             LinkMenuHosts(s, *p);
             dgt::DestroyPieceMenu(s);
             dgt::DestroyPieceMenu(*p);
-            if (had || MenuInArea(s) || !s.secondScreen)
+            // A side's strip that listed pieces is made again too (hidden where it was not shown):
+            // a strip made new when its side comes back would list none of them.
+            if (had || listed > 0 || MenuInArea(s) || !s.secondScreen)
                 OpenPieceMenuListing(s, listed);
-            if (partnerHad || MenuInArea(*p) || p->secondScreen)
+            if (partnerHad || partnerListed > 0 || MenuInArea(*p) || p->secondScreen)
                 OpenPieceMenuListing(*p, partnerListed);
             Resize(s);
             Resize(*p);
@@ -177,6 +182,8 @@ void SettingsChanged(DGT_Session& s)
             dgt::RefreshTools(*p);
         }
         s.realSizeInMenu = uint8_t(o->system.RealPSM ? 1 : 0);
+        // The strip's new toolbar takes its buttons' states from the side, as the old one had them.
+        dgt::RefreshTools(s);
     }
     ReloadCalibration(s);
     if (s.mainWindow)
@@ -305,7 +312,8 @@ int ActivateDgtSession(int32_t key)
     if (!dgt::PieceMenu(*s)) {
         if ((!s->secondScreen && inArea && s->projector) || (inArea && s->secondScreen) ||
             (!s->secondScreen && !s->projector)) {
-            dgt::OpenPieceMenu(*s);
+            // A side coming back lists the pieces its strip listed before it went.
+            OpenPieceMenuListing(*s, Listed(*s));
             ShowAndUpdate(dgt::PieceMenu(*s), SW_SHOW);
         }
     } else {

@@ -105,7 +105,8 @@ void InsertSet(HWND bar, const SetEntry (&set)[SetSize], int at, bool menu)
 
 void RemoveSet(HWND bar, int at)
 {
-    if (!bar)
+    // Only a set that is there goes: seven buttons of the bar's own would go in its place.
+    if (!bar || SendMessageA(bar, TB_COMMANDTOINDEX, 499, 0) != at + 4)
         return;
     for (int k = 0; k < SetSize; ++k)
         SendMessageA(bar, TB_DELETEBUTTON, WPARAM(at), 0);
@@ -218,6 +219,16 @@ HWND CreateMenuToolbar(HWND parent, uint16_t id, DGT_Session* session)
                                                  IMAGE_BITMAP, LR_CREATEDIBSECTION);
     if (hot)
         SendMessageA(bar, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(hot));
+    // A strip made while an object is open (settings changed, its side back) holds the object's
+    // line-type set as the tools toolbar does, the current line's type checked.
+    if (s && s->lines && s->lines->active) {
+        const bool material = s->lines->materialMode != 0;
+        InsertSet(bar, material ? MaterialSet : PieceSet, MenuSetAt, true);
+        if (material)
+            SetMaterialLineType(bar, GetMaterialLineType(s->toolsToolbar));
+        else
+            SetPieceLineType(bar, GetPieceLineType(s->toolsToolbar));
+    }
     ShowWindow(bar, SW_SHOW);
     return bar;
 }

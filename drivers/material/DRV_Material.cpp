@@ -2,6 +2,7 @@
 
 #include "common/CLS_File.h"
 #include "common/IOKUS.h"
+#include "common/geom/Crossing.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"
 
@@ -594,42 +595,65 @@ int DRV_Material::PutMaterial(CLS_IOKUS* piece)
         piece->outlineBoundaryCount < 3)
         Raise(FailRange);
     // The inner rings are found before anything is written, so that bad input leaves the file
-    // as it was.
+    // as it was. Each line is taken as a closed line: a point that repeats the one before it
+    // (the same click twice) is one point.
     struct Ring {
-        int first, count;
+        std::vector<tagAPOINT> points;
         bool bad;
+    };
+    const auto closed = [](const tagAPOINT* p, int n) {
+        std::vector<tagAPOINT> ring;
+        for (int k : geom::RingPoints(p, n))
+            ring.push_back(p[k]);
+        if (ring.size() >= 3)
+            ring.push_back(ring.front());
+        return ring;
     };
     std::vector<Ring> rings;
     const int nb = int(piece->outlineBoundaryCount);
     const int total = int(piece->outlineCount);
-    for (int s = nb; s < total;) {
-        int j = s + 1;
-        while (j < total && !(piece->outline[j].x == piece->outline[s].x &&
-                              piece->outline[j].y == piece->outline[s].y))
+    const tagAPOINT* pts = piece->outline;
+    const auto returnAfter = [&](int s, int from) {
+        int j = from;
+        while (j < total && !geom::SamePoint(pts[j], pts[s]))
             ++j;
+        return j;
+    };
+    for (int s = nb; s < total;) {
+        // The ring from s ends where it comes back to point s. A first point clicked twice is
+        // one point: a repeat that encloses nothing ends no ring when the points after it come
+        // back to it again.
+        int j = returnAfter(s, s + 1);
         if (j >= total)
             break;  // points that never return to their start are no ring
-        const int count = j - s + 1;
-        if (count < 3) {
+        const int further = returnAfter(s, j + 1);
+        if (geom::RingPoints(pts + s, j - s + 1).size() < 3 && further < total &&
+            geom::RingPoints(pts + s, further - s + 1).size() >= 3)
+            j = further;
+        std::vector<tagAPOINT> ring = closed(pts + s, j - s + 1);
+        if (ring.size() < 4) {
             // A point and its repeat encloses nothing.
-            log_error("Material %s: inner ring at point %d has only %d points, left out",
-                      piece->name1 ? piece->name1 : "", s, count);
+            log_error("Material %s: inner ring at point %d has only %d points apart, left out",
+                      piece->name1 ? piece->name1 : "", s, int(geom::RingPoints(pts + s, j - s + 1).size()));
         } else {
-            rings.push_back({s, count, piece->outline[s].atr.GetTypPen() == 2});
+            rings.push_back({std::move(ring), pts[s].atr.GetTypPen() == 2});
         }
         s = j + 1;
     }
+    std::vector<tagAPOINT> outline = closed(pts, nb);
+    if (outline.size() < 4)
+        Raise(FailRange);
     if (!IsOpen())
         Raise(FailOpen);
     const uint32_t before = GetLength();
     try {
         PutMaterialInfo(piece->name1, piece->name4, 0, 0, 0);
-        PutBoundaryPoints(piece->outline, nb);
-        for (const Ring& r : rings) {
+        PutBoundaryPoints(outline.data(), int(outline.size()));
+        for (Ring& r : rings) {
             if (r.bad)
-                PutBadPoints(piece->outline + r.first, r.count);
+                PutBadPoints(r.points.data(), int(r.points.size()));
             else
-                PutThinPoints(piece->outline + r.first, r.count);
+                PutThinPoints(r.points.data(), int(r.points.size()));
         }
         PutMaterialInfo(piece->name1, piece->name4, 0, 0, 0);
     } catch (...) {

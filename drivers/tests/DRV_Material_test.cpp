@@ -433,6 +433,20 @@ TEST(Material, LineWritersCheckTheirInputAndLeaveTheFileWhole)
     EXPECT_EQ(6, Thrown([&] { r.GetNumPoint(-1); }));
 }
 
+// A hide piece of those points (the first `boundary` its boundary) written as a material file
+// of that name in the scratch folder; its path.
+std::string WritePiece(CLS_IOKUS& piece, const char* name, const tagAPOINT* pts, int n, int boundary, const char* file)
+{
+    piece.SetName(name, nullptr, nullptr, "c");
+    piece.SetPoints(pts, n, boundary);
+    const std::string path = svtest::TempDir() + "\\" + file;
+    DRV_Material m;
+    m.Create(path.c_str());
+    EXPECT_EQ(1, m.PutMaterial(&piece));
+    m.Close();
+    return path;
+}
+
 // Rings of the piece's inner points: closed ones become thin or bad areas, a point and its
 // repeat encloses nothing and is left out, points that never close are not written.
 TEST(Material, PutMaterialSplitsInnerRings)
@@ -443,15 +457,7 @@ TEST(Material, PutMaterialSplitsInnerRings)
                              P(60, 20, 2), P(60, 40, 2), P(80, 40, 2), P(60, 20, 2),
                              P(150, 50, 1), P(160, 60, 1)};  // never closes
     CLS_IOKUS piece;
-    piece.SetName("H2", nullptr, nullptr, "c");
-    piece.SetPoints(pts, 17, 5);
-    const std::string path = svtest::TempDir() + "\\rings.mth";
-    {
-        DRV_Material m;
-        m.Create(path.c_str());
-        EXPECT_EQ(1, m.PutMaterial(&piece));
-        m.Close();
-    }
+    const std::string path = WritePiece(piece, "H2", pts, 17, 5, "rings.mth");
     DRV_Material r(path.c_str(), 0);
     ASSERT_EQ(3, r.GetNumLine());
     EXPECT_EQ(1, r.IsThin(1));
@@ -463,6 +469,25 @@ TEST(Material, PutMaterialSplitsInnerRings)
     CLS_IOKUS noBoundary = piece;
     noBoundary.outlineBoundaryCount = 0;
     EXPECT_EQ(6, Thrown([&] { m.PutMaterial(&noBoundary); }));
+}
+
+// A ring whose first point was clicked twice, or that repeats a point on its way, is the ring of
+// its points apart: none of it is left out, and the rings after it are found as before.
+TEST(Material, PutMaterialTakesARepeatedPointAsOnePoint)
+{
+    const tagAPOINT pts[] = {P(0, 0), P(0, 100), P(0, 100), P(200, 100), P(200, 0), P(0, 0),
+                             P(20, 20, 2), P(20, 20, 2), P(20, 40, 2), P(40, 40, 2), P(20, 20, 2),  // first point twice
+                             P(60, 20, 1), P(60, 40, 1), P(80, 40, 1), P(80, 40, 1), P(60, 20, 1), P(60, 20, 1)};
+    CLS_IOKUS piece;
+    const std::string path = WritePiece(piece, "H3", pts, 17, 6, "repeats.mth");
+    DRV_Material r(path.c_str(), 0);
+    ASSERT_EQ(3, r.GetNumLine()) << "the boundary, the bad zone and the thin zone";
+    EXPECT_EQ(5, r.GetNumPoint(0));
+    EXPECT_EQ(1, r.IsBad(1));
+    EXPECT_EQ(4, r.GetNumPoint(1));
+    EXPECT_EQ(1, r.IsThin(2));
+    EXPECT_EQ(4, r.GetNumPoint(2));
+    EXPECT_NEAR(20000 - 200, r.GetArea(), 0.05);
 }
 
 TEST(Material, DefaultRectangle)

@@ -238,28 +238,49 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
     std::string nine = Language(25);
     nine.resize(9, ' ');
     SIZE textSize, captionSize, buttonSize;
+    // Pixels to dialog units of the box's own font, which the dialog draws its text in: a text
+    // measured in another font would make the box wider or narrower than it is meant to be.
+    int baseX = 0, baseY = 0;
     {
         HWND desktop = GetDesktopWindow();
         HDC dc = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE);
         if (dc == nullptr)
             return -1;
-        sv::ScopedFont bold(CreateFontA(-8, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
-        textSize = Measure(dc, bold.Get(), text);
+        sv::ScopedFont font(CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                        DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif"));
+        {
+            static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+            HGDIOBJ previous = SelectObject(dc, font.Get());
+            SIZE all = {};
+            TEXTMETRICA tm = {};
+            GetTextExtentPoint32A(dc, letters, int(sizeof letters - 1), &all);
+            GetTextMetricsA(dc, &tm);
+            SelectObject(dc, previous);
+            baseX = (all.cx / 26 + 1) / 2;
+            baseY = tm.tmHeight;
+        }
+        textSize = Measure(dc, font.Get(), text);
         // A long text is broken between words to stay on the screen (the static control breaks
         // it the same way), as wide as five eighths of the screen at most.
         const int widest = GetSystemMetrics(SM_CXSCREEN) * 5 / 8;
         if (widest > 0 && textSize.cx > widest)
-            textSize = Measure(dc, bold.Get(), text, widest);
-        captionSize = Measure(dc, bold.Get(), caption);
-        buttonSize = Measure(dc, bold.Get(), nine.c_str());
+            textSize = Measure(dc, font.Get(), text, widest);
+        captionSize = Measure(dc, font.Get(), caption);
+        buttonSize = Measure(dc, font.Get(), nine.c_str());
         ReleaseDC(desktop, dc);
     }
-    const int tw = dlg.ScreenToDlgX(textSize.cx) + 8;
-    const int th = dlg.ScreenToDlgY(textSize.cy) + 8;
-    const int cw = dlg.ScreenToDlgX(captionSize.cx);
+    if (baseX <= 0 || baseY <= 0) {
+        baseX = LOWORD(GetDialogBaseUnits());
+        baseY = HIWORD(GetDialogBaseUnits());
+    }
+    const auto dlgX = [&](int px) { return MulDiv(px, 4, baseX); };
+    const auto dlgY = [&](int py) { return MulDiv(py, 8, baseY); };
+    const int tw = dlgX(textSize.cx) + 8;
+    const int th = dlgY(textSize.cy) + 8;
+    const int cw = dlgX(captionSize.cx);
     const int ch = captionSize.cy;
-    const int bw = dlg.ScreenToDlgX(buttonSize.cx) + 3;
-    const int bh = dlg.ScreenToDlgY(buttonSize.cy) + 6;
+    const int bw = dlgX(buttonSize.cx) + 3;
+    const int bh = dlgY(buttonSize.cy) + 6;
 
     const ButtonSet& buttons = kButtonSets[set];
     const int rw = buttons.count * bw + (buttons.count - 1) * 4;
@@ -270,7 +291,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
         W = rw + 14;
     else
         W = std::max(cw, std::max(rw, tw + io));
-    const int H = dlg.ScreenToDlgY(ch) + bh + std::max(th, 20) + 21;
+    const int H = dlgY(ch) + bh + std::max(th, 20) + 21;
 
     if (dlg.CreateHeader(10, 10, W, H,
                          WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | DS_ABSALIGN | DS_3DLOOK |

@@ -2,6 +2,7 @@
 #include "common/CLS_Language.h"
 #include "common/CLS_File.h"
 #include "common/SvHeap.h"
+#include "common/geom/Crossing.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -84,7 +85,7 @@ public:
                 if (std::max(e.x, f.x) < minX || std::min(e.x, f.x) > maxX || std::max(e.y, f.y) < lo ||
                     std::min(e.y, f.y) > hi)
                     continue;
-                if (ProperCross(px, py, qx, qy, e.x, e.y, f.x, f.y))
+                if (geom::SegmentsCross(px, py, qx, qy, e.x, e.y, f.x, f.y))
                     return true;
             }
         return false;
@@ -95,19 +96,6 @@ private:
     {
         const int k = int((y - y0_) / step_);
         return std::max(0, std::min(bands_ - 1, k));
-    }
-
-    static double Side(double ax, double ay, double bx, double by, double cx, double cy)
-    {
-        return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-    }
-
-    // Each segment's ends lie strictly on both sides of the other.
-    static bool ProperCross(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy)
-    {
-        const double d1 = Side(ax, ay, bx, by, cx, cy), d2 = Side(ax, ay, bx, by, dx, dy);
-        const double d3 = Side(cx, cy, dx, dy, ax, ay), d4 = Side(cx, cy, dx, dy, bx, by);
-        return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
     }
 
     const tagAPOINT* pts_;

@@ -269,6 +269,41 @@ TEST_F(MessageBoxTest, SizeFollowsTextCaptionAndButtons)
     EXPECT_EQ(longText, shown);
 }
 
+// A long text is broken at five eighths of the screen's width, as the box measures it in the font
+// it draws it in: the box is that wide (with its icon and frame), not nearly the whole screen.
+TEST_F(MessageBoxTest, ALongTextMakesTheBoxFiveEighthsOfTheScreenWide)
+{
+    std::string advice;
+    for (int i = 0; i < 9; ++i)
+        advice += "Take the points away with \"Delete last digitized point\" back to point 4, then go on. ";
+    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    int box = 0, textWidth = 0, textHeight = 0, lineHeight = 0;
+    ShowAndAct(owner, advice.c_str(), "Advice", MB_OK | MB_ICONEXCLAMATION, owner, 3, [&](HWND b) {
+        RECT r, t;
+        GetWindowRect(b, &r);
+        const HWND textControl = GetDlgItem(b, 59999);
+        GetClientRect(textControl, &t);
+        box = r.right - r.left;
+        textWidth = t.right;
+        textHeight = t.bottom;
+        // The height of a line in the control's own font.
+        HDC dc = GetDC(textControl);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(textControl, WM_GETFONT, 0, 0)));
+        TEXTMETRICA tm = {};
+        GetTextMetricsA(dc, &tm);
+        RECT need = {0, 0, t.right, 0};
+        DrawTextA(dc, advice.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+        SelectObject(dc, old);
+        ReleaseDC(textControl, dc);
+        lineHeight = tm.tmHeight;
+        EXPECT_LE(need.bottom, textHeight) << "the text's lines fit into its control";
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    EXPECT_GT(textWidth, screen * 5 / 8 * 9 / 10) << "the text as wide as five eighths of the screen";
+    EXPECT_LE(textWidth, screen * 5 / 8 + 4 * lineHeight) << "the text as wide as five eighths of the screen";
+    EXPECT_LE(box, screen * 5 / 8 + 100) << "the box: the text, its icon and its frame";
+}
+
 TEST_F(MessageBoxTest, QuestionIconAndScreenshot)
 {
     int result = ShowAndAct(owner, "Save the changes to the order\nbefore closing?", "Order",
