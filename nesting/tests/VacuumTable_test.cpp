@@ -343,6 +343,12 @@ TEST_F(VacuumCommands, AFailedZoneLineEndsTheSequence)
     CutDeviceScript script;
     script.byPassFailsAt = 2;  // the pump command, zone line 0, then zone line 1 fails
     ScopedCutDeviceDouble device(script);
+    // The table keeps its connection after the failed line: it lets it go here, while the
+    // script the double counts in still lives, not in the fixture's end after it.
+    struct Release {
+        VacuumTable& table;
+        ~Release() { table.HoldDerOda(nullptr); }
+    } release{table};
     ASSERT_EQ(1, table.PumpOnOff(owner, &session, 1));
     EXPECT_EQ("PU;\r\nPB 2,1;\r\nXX 20,0,1022;\r\n", script.sent);
     EXPECT_EQ(3, script.byPasses);
