@@ -4,6 +4,8 @@
 // includes it has its own copy and none is exported.
 #pragma once
 
+#include "common/geom/Plane.h"
+
 #include <vector>
 
 namespace geom {
@@ -118,14 +120,7 @@ bool RingMeetsItself(const P* p, const std::vector<int>& ring, int* earlier, int
 template <class P>
 double RingArea2(const P* p, const std::vector<int>& ring)
 {
-    double sum = 0;
-    const size_t m = ring.size();
-    for (size_t k = 0; k < m; ++k) {
-        const P& a = p[ring[k]];
-        const P& b = p[ring[(k + 1) % m]];
-        sum += double(a.x) * double(b.y) - double(b.x) * double(a.y);
-    }
-    return sum;
+    return TwiceSignedArea(ring.size(), [&](size_t k) -> const P& { return p[ring[k]]; });
 }
 
 // (x, y) lies inside the ring (even-odd rule); a point on its edge counts as neither side
@@ -133,16 +128,7 @@ double RingArea2(const P* p, const std::vector<int>& ring)
 template <class P>
 bool InsideRing(const P* p, const std::vector<int>& ring, double x, double y)
 {
-    bool inside = false;
-    const size_t m = ring.size();
-    for (size_t k = 0, l = m - 1; k < m; l = k++) {
-        const P& a = p[ring[k]];
-        const P& b = p[ring[l]];
-        if ((double(a.y) > y) != (double(b.y) > y) &&
-            x < (double(b.x) - a.x) * (y - a.y) / (double(b.y) - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
+    return InsideEvenOdd(x, y, ring.size(), [&](size_t k) -> const P& { return p[ring[k]]; });
 }
 
 }  // namespace geom

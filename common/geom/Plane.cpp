@@ -7,15 +7,9 @@ namespace geom {
 
 double SignedArea(const tagAPOINT* p, size_t count, bool closing)
 {
-    if (!p || count < 2)
+    if (!p)
         return 0.0;
-    // Trapezoids under each edge: the sum is the area between the chain and the x axis.
-    double sum = 0.0;
-    for (size_t i = 0; i + 1 < count; ++i)
-        sum += (double(p[i + 1].x) - p[i].x) * (double(p[i + 1].y) + p[i].y);
-    if (closing)
-        sum += (double(p[0].x) - p[count - 1].x) * (double(p[0].y) + p[count - 1].y);
-    return -sum / 2.0;
+    return TwiceSignedArea(count, [p](size_t i) -> const tagAPOINT& { return p[i]; }, closing) / 2.0;
 }
 
 int Orientation(const tagAPOINT* p, size_t count)
@@ -26,15 +20,9 @@ int Orientation(const tagAPOINT* p, size_t count)
 
 bool Inside(double x, double y, const tagAPOINT* p, size_t count)
 {
-    bool in = false;
-    if (!p || count == 0)
-        return in;
-    for (size_t i = 0, j = count - 1; i < count; j = i++) {
-        const double yi = p[i].y, yj = p[j].y;
-        if ((yi > y) != (yj > y) && x < (double(p[j].x) - p[i].x) * (y - yi) / (yj - yi) + p[i].x)
-            in = !in;
-    }
-    return in;
+    if (!p)
+        return false;
+    return InsideEvenOdd(x, y, count, [p](size_t i) -> const tagAPOINT& { return p[i]; });
 }
 
 double SegmentDistance(double x, double y, const tagAPOINT& a, const tagAPOINT& b)
