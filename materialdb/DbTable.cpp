@@ -37,7 +37,8 @@ constexpr ULONGLONG kScanFreshMs = 10;
 // How long a check of the file's size and name stands for the read of the record a look-up found,
 // in processor cycles: at most 100 microseconds on a processor of 1 GHz or more. The cycle counter
 // costs a few nanoseconds where the performance counter costs a tenth of the check; a counter
-// seen going back (another core) is taken as the window passed.
+// seen going back (another core) is taken as the window passed. The check shared so took the
+// keyed look-up (bench dbengine) from 4.5 x std::lower_bound to 3.1-4.2 x.
 constexpr uint64_t kSharedCheckCycles = 100000;
 
 uint64_t CyclesNow()
