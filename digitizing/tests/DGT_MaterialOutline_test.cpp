@@ -435,6 +435,22 @@ struct WordWait {
     }
 };
 
+// A step for each run of acts, each once the word that ended the run before has come. The steps
+// keep `waitWords`, `runs` and `act` by reference: they run before the caller's scope ends.
+template <class DoAct>
+void PushRuns(Driver& d, WordWait& waitWords, const std::vector<std::vector<Act>>& runs, const DoAct& act)
+{
+    for (size_t k = 0; k < runs.size(); ++k)
+        d.steps.push_back([&, k] {
+            if (!waitWords(k))
+                return false;
+            svtest::PumpMessages(100);
+            for (const Act& a : runs[k])
+                act(a);
+            return true;
+        });
+}
+
 }  // namespace
 
 // A hand on a table never lands on the same point twice: the outline's last click beside its
@@ -508,16 +524,7 @@ TEST_F(MaterialOutline, ReturnsBesideTheFirstPointAndCrossingOutlinesAreRefusedI
             return true;
         });
         WordWait waitWords{st.told};
-        for (size_t k = 0; k < row.runs.size(); ++k) {
-            d.steps.push_back([&, k] {
-                if (!waitWords(k))
-                    return false;  // the word that ended the run before
-                svtest::PumpMessages(100);
-                for (const Act& a : row.runs[k])
-                    act(a);
-                return true;
-            });
-        }
+        PushRuns(d, waitWords, row.runs, act);
         d.steps.push_back([&] {
             if (!waitWords(row.runs.size() - (row.stored ? 1 : 0)))
                 return false;
@@ -672,15 +679,7 @@ TEST_F(MaterialOutline, EverySlipAndEveryAdviceEndsInTheDrawnHideOrInWords)
         });
         WordWait waitWords{st.told};
         const bool stored = row.zones >= 0;
-        for (size_t k = 0; k < row.runs.size(); ++k)
-            d.steps.push_back([&, k] {
-                if (!waitWords(k))
-                    return false;
-                svtest::PumpMessages(100);
-                for (const Act& a : row.runs[k])
-                    act(a);
-                return true;
-            });
+        PushRuns(d, waitWords, row.runs, act);
         d.steps.push_back([&] {
             if (!waitWords(row.words.size()))
                 return false;

@@ -112,6 +112,21 @@ inline size_t RecordSize(const char* port)
     return size_t(a.nFileSizeLow);
 }
 
+// How long a count has stood still: the cutter has stopped taking or sending bytes.
+struct StillFor {
+    uint64_t last = 0;
+    DWORD since = GetTickCount();
+    // Milliseconds since the count last changed.
+    DWORD Ms(uint64_t now)
+    {
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        }
+        return GetTickCount() - since;
+    }
+};
+
 class CutRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,15 +205,10 @@ protected:
         sv::pty::Hold("COM7", true);
         svtest::ClickDialogButton(d, IDC_CUT_START);
         // The channel takes no more bytes: a write waits on the cutter.
-        uint64_t last = 0;
-        DWORD still = GetTickCount();
+        StillFor taken;
         PumpUntil([&] {
             const uint64_t n = Taken();
-            if (n != last) {
-                last = n;
-                still = GetTickCount();
-            }
-            return n > 0 && GetTickCount() - still > 700;
+            return taken.Ms(n) > 700 && n > 0;
         }, 20000);
         return d;
     }
@@ -230,16 +240,8 @@ protected:
     {
         sv::pty::Hold("COM7", false);
         sv::pty::ReadRate("COM7", 0);
-        size_t got = RecordSize("COM7");
-        DWORD still = GetTickCount();
-        PumpUntil([&] {
-            const size_t now = RecordSize("COM7");
-            if (now != got) {
-                got = now;
-                still = GetTickCount();
-            }
-            return GetTickCount() - still > 700;
-        }, 30000, boxes);
+        StillFor got{RecordSize("COM7")};
+        PumpUntil([&] { return got.Ms(RecordSize("COM7")) > 700; }, 30000, boxes);
         return sv::pty::Record("COM7").substr(at);
     }
     std::vector<HN_NestKus> pieces_;

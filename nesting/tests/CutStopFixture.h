@@ -199,16 +199,8 @@ protected:
     void HoldUntilAWriteWaits(BoxPresser& tools)
     {
         sv::pty::Hold("COM7", true);
-        uint64_t last = 0;
-        DWORD still = GetTickCount();
-        PumpUntil([&] {
-            const uint64_t n = Taken();
-            if (n != last) {
-                last = n;
-                still = GetTickCount();
-            }
-            return GetTickCount() - still > 400 || Done();
-        }, 30000, {&tools});
+        StillFor taken;
+        PumpUntil([&] { return taken.Ms(Taken()) > 400 || Done(); }, 30000, {&tools});
     }
 };
 

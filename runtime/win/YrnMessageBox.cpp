@@ -218,34 +218,29 @@ private:
     BoxParams* m_params;
 };
 
-int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTANCE instance, const void* placement,
-            UINT flags)
+// The box's texts measured in pixels, with the base units that turn pixels into dialog units.
+struct BoxMeasures {
+    SIZE textSize = {}, captionSize = {}, buttonSize = {};
+    int baseX = 0, baseY = 0;
+};
+
+bool MeasureBox(const char* text, const char* caption, BoxMeasures& m)
 {
-    if ((flags & 0xFF) != 0 && placement == nullptr && (flags & YRNMB_CENTER_DESKTOP) == 0)
-        return -1;
-    const UINT set = type & 0x0F;
-    if (set > 5)
-        return -1;
-    if (text == nullptr)
-        text = "";
-    if (caption == nullptr)
-        caption = "";
-
-    WIN_DlgTemplate dlg;
-    dlg.SetDlgFont(8, "MS Sans Serif");
-
     // Nine characters of the Cancel text, blanks behind a shorter one.
     std::string nine = Language(25);
     nine.resize(9, ' ');
-    SIZE textSize, captionSize, buttonSize;
+    SIZE& textSize = m.textSize;
+    SIZE& captionSize = m.captionSize;
+    SIZE& buttonSize = m.buttonSize;
     // Pixels to dialog units of the box's own font, which the dialog draws its text in: a text
     // measured in another font would make the box wider or narrower than it is meant to be.
-    int baseX = 0, baseY = 0;
+    int& baseX = m.baseX;
+    int& baseY = m.baseY;
     {
         HWND desktop = GetDesktopWindow();
         HDC dc = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE);
         if (dc == nullptr)
-            return -1;
+            return false;
         sv::ScopedFont font(CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
                                         DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif"));
         {
@@ -273,6 +268,43 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
         baseX = LOWORD(GetDialogBaseUnits());
         baseY = HIWORD(GetDialogBaseUnits());
     }
+    return true;
+}
+
+LPCSTR BoxIcon(UINT icon)
+{
+    if (icon == MB_ICONQUESTION)
+        return IDI_QUESTION;
+    if (icon == MB_ICONEXCLAMATION)
+        return IDI_EXCLAMATION;
+    if (icon == MB_ICONASTERISK)
+        return IDI_ASTERISK;
+    return IDI_HAND;
+}
+
+int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTANCE instance, const void* placement,
+            UINT flags)
+{
+    if ((flags & 0xFF) != 0 && placement == nullptr && (flags & YRNMB_CENTER_DESKTOP) == 0)
+        return -1;
+    const UINT set = type & 0x0F;
+    if (set > 5)
+        return -1;
+    if (text == nullptr)
+        text = "";
+    if (caption == nullptr)
+        caption = "";
+
+    WIN_DlgTemplate dlg;
+    dlg.SetDlgFont(8, "MS Sans Serif");
+
+    BoxMeasures m;
+    if (!MeasureBox(text, caption, m))
+        return -1;
+    const SIZE& textSize = m.textSize;
+    const SIZE& captionSize = m.captionSize;
+    const SIZE& buttonSize = m.buttonSize;
+    const int baseX = m.baseX, baseY = m.baseY;
     const auto dlgX = [&](int px) { return MulDiv(px, 4, baseX); };
     const auto dlgY = [&](int py) { return MulDiv(py, 8, baseY); };
     const int tw = dlgX(textSize.cx) + 8;
@@ -299,13 +331,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
                          WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME, caption) < 0)
         return -1;
     if (icon != 0) {
-        LPCSTR which = IDI_HAND;
-        if (icon == MB_ICONQUESTION)
-            which = IDI_QUESTION;
-        else if (icon == MB_ICONEXCLAMATION)
-            which = IDI_EXCLAMATION;
-        else if (icon == MB_ICONASTERISK)
-            which = IDI_ASTERISK;
+        LPCSTR which = BoxIcon(icon);
         dlg.CreateIcon(kIconId, static_cast<int>(reinterpret_cast<ULONG_PTR>(which)), 3, 7, 20, 20);
     }
     // The caller's default button (MB_DEFBUTTON2/3), the first one otherwise.

@@ -195,6 +195,75 @@ std::string CutPieceName(const HN_NestSession& s, const HN_NestKus& k)
     return t;
 }
 
+namespace {
+
+// Copies the pieces to cut, each cut once and kept off the pieces it lies on, and tells the
+// operator which of them are covered or draw beyond their outline. False when memory ran out.
+bool CopyForCut(HWND window, const HN_NestSession& s, HN_NestKus** pieces, int32_t count,
+                std::unique_ptr<MK_LIST<HN_NestKus>>& list, std::vector<int32_t>& uncut,
+                std::vector<std::vector<CutCover>>& covers)
+{
+    list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
+    if (!list) {
+        log_debug("CutFce->ILCCut, nema pamet pro list");
+        return false;
+    }
+    log_debug("CutFce->ILCCut, start overlapping");
+    std::vector<std::string> covered, outside;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!pieces[i])
+            continue;
+        std::unique_ptr<HN_NestKus> copy;
+        try {
+            copy.reset(new HN_NestKus(*pieces[i]));
+        } catch (...) {
+            log_debug("CutFce->ILCCut, nema pamet pro list");
+            return false;
+        }
+        // The knife goes round the piece once, and the pen draws on this piece only: its
+        // lines end where its outline does.
+        int32_t beyond = 0;
+        if (CutOutlineOnce(copy.get()) < 0 || CutClipInnerLines(copy.get(), &beyond) < 0)
+            BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
+        if (beyond > 0)
+            outside.push_back(CutPieceName(s, *copy) + " (" + std::to_string(beyond) + ")");
+        const bool cut = !CutOutlineRemoved(*copy);
+        std::vector<CutCover> over;
+        if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
+            for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
+                const HN_NestKus* b = pieces[i]->links[l];
+                if (!b)
+                    continue;
+                // The label is written at Start, when the nest may have changed: the piece
+                // it keeps off is taken now.
+                if (b->points && b->outerCount >= 3 && b->pointCount >= b->outerCount)
+                    over.push_back({std::vector<tagAPOINT>(b->points, b->points + b->pointCount), b->outerCount});
+                const int r = CutOverlap(copy.get(), b);
+                if (r == -3)
+                    BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
+                else if (r == -2)
+                    BoxId(window, 1139, "too many intersections", 1138, "Overlapping", MB_ICONSTOP);
+            }
+        }
+        if (cut && CutOutlineRemoved(*copy)) {
+            covered.push_back(CutPieceName(s, *copy));
+            uncut.push_back(int32_t(list->GetCount()));
+        }
+        if (!list->Add(copy.get())) {
+            log_debug("CutFce->ILCCut, nema pamet pro list");
+            return false;
+        }
+        covers.push_back(std::move(over));
+    }
+    log_debug("CutFce->ILCCut, stop overlapping");
+    if (!covered.empty())
+        TellCovered(window, covered);
+    CutTellContoursBeyond(window, outside);
+    return true;
+}
+
+}  // namespace
+
 int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
 {
     const char* where = "CutFce->ILCCut";
@@ -223,64 +292,8 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
     std::unique_ptr<MK_LIST<HN_NestKus>> list;
     std::vector<int32_t> uncut;
     std::vector<std::vector<CutCover>> covers;
-    if (pieces) {
-        list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
-        if (!list) {
-            log_debug("CutFce->ILCCut, nema pamet pro list");
-            return 0;
-        }
-        log_debug("CutFce->ILCCut, start overlapping");
-        std::vector<std::string> covered, outside;
-        for (int32_t i = 0; i < count; ++i) {
-            if (!pieces[i])
-                continue;
-            std::unique_ptr<HN_NestKus> copy;
-            try {
-                copy.reset(new HN_NestKus(*pieces[i]));
-            } catch (...) {
-                log_debug("CutFce->ILCCut, nema pamet pro list");
-                return 0;
-            }
-            // The knife goes round the piece once, and the pen draws on this piece only: its
-            // lines end where its outline does.
-            int32_t beyond = 0;
-            if (CutOutlineOnce(copy.get()) < 0 || CutClipInnerLines(copy.get(), &beyond) < 0)
-                BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
-            if (beyond > 0)
-                outside.push_back(CutPieceName(*s, *copy) + " (" + std::to_string(beyond) + ")");
-            const bool cut = !CutOutlineRemoved(*copy);
-            std::vector<CutCover> over;
-            if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
-                for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
-                    const HN_NestKus* b = pieces[i]->links[l];
-                    if (!b)
-                        continue;
-                    // The label is written at Start, when the nest may have changed: the piece
-                    // it keeps off is taken now.
-                    if (b->points && b->outerCount >= 3 && b->pointCount >= b->outerCount)
-                        over.push_back({std::vector<tagAPOINT>(b->points, b->points + b->pointCount), b->outerCount});
-                    const int r = CutOverlap(copy.get(), b);
-                    if (r == -3)
-                        BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
-                    else if (r == -2)
-                        BoxId(window, 1139, "too many intersections", 1138, "Overlapping", MB_ICONSTOP);
-                }
-            }
-            if (cut && CutOutlineRemoved(*copy)) {
-                covered.push_back(CutPieceName(*s, *copy));
-                uncut.push_back(int32_t(list->GetCount()));
-            }
-            if (!list->Add(copy.get())) {
-                log_debug("CutFce->ILCCut, nema pamet pro list");
-                return 0;
-            }
-            covers.push_back(std::move(over));
-        }
-        log_debug("CutFce->ILCCut, stop overlapping");
-        if (!covered.empty())
-            TellCovered(window, covered);
-        CutTellContoursBeyond(window, outside);
-    }
+    if (pieces && !CopyForCut(window, *s, pieces, count, list, uncut, covers))
+        return 0;
     if (d.vacuum) {
         HN_NestView* v = s->View();
         if (v && v->vacuum && list) {
