@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DXFReader;
@@ -176,7 +177,9 @@ DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, f
 // which owns the piece. The number of pieces; 0 when fewer than two outlines lie apart and
 // nothing lies beyond the reach of the one (the drawing is then one piece, ReadSimpleDXF), or
 // the drawing cannot be read. leftOut: the entities that lie within no outline (with one
-// outline: beyond its reach, see ImportDXF::GetFarLeft), left out.
+// outline: beyond its reach, see ImportDXF::GetFarLeft), left out. crossing: the pairs of
+// outlines whose edges cross each other, by their pieces' numbers (from 1, the smaller first);
+// each of them is a piece of its own, within none and holding none.
 typedef void (*DxfApartSink)(void* context, CLS_IOKUS* piece, const double* origin);
 DRIVERS_API int ReadSimpleDXFApart(const char* file, float scale, float chord, DxfApartSink sink, void* context,
-                                   unsigned* leftOut);
+                                   unsigned* leftOut, std::vector<std::pair<int, int>>* crossing = nullptr);

@@ -3,6 +3,7 @@
 #include "drivers/dxf/DxfOutline.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
+#include "common/geom/Crossing.h"
 #include "common/geom/Plane.h"
 #include "common/geom/SameChain.h"
 #include "runtime/Log.h"
@@ -122,6 +123,7 @@ struct Chain {
     int depth = 0;    // how many chains it lies within
     int parent = -1;  // the smallest of them
     int group = -1;   // the outline apart (the piece) it belongs to
+    bool crosses = false;  // its edges cross another chain's: it nests with none
     uint32_t Count() const { return last - first + 1; }
 };
 
@@ -181,10 +183,61 @@ struct Lent {
     Lent& operator=(const Lent&) = delete;
 };
 
+bool BoxesOverlap(const FRECT& a, const FRECT& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+// The edges of chains c and d cross properly somewhere (a touch, or a stretch both run along, is
+// no crossing). Only the edges of d within c's box are asked of c's edges within d's box.
+bool ChainsCross(const tagAPOINT* P, const Chain& c, const Chain& d)
+{
+    const auto edges = [P](const Chain& a, const FRECT& in) {
+        std::vector<uint32_t> e;
+        for (uint32_t i = a.first; i <= a.last; ++i) {
+            const tagAPOINT& p = P[i];
+            const tagAPOINT& q = P[i < a.last ? i + 1 : a.first];
+            if (std::max(p.x, q.x) >= in.left && std::min(p.x, q.x) <= in.right && std::max(p.y, q.y) >= in.bottom &&
+                std::min(p.y, q.y) <= in.top)
+                e.push_back(i);
+        }
+        return e;
+    };
+    const std::vector<uint32_t> ec = edges(c, d.box), ed = edges(d, c.box);
+    for (const uint32_t i : ec)
+        for (const uint32_t j : ed)
+            if (geom::SegmentsCross(P[i], P[i < c.last ? i + 1 : c.first], P[j], P[j < d.last ? j + 1 : d.first]))
+                return true;
+    return false;
+}
+
+// The pairs of chains (indices, the earlier first) whose edges cross each other, each chain of
+// them marked: neither lies within the other, yet they overlap.
+std::vector<std::pair<size_t, size_t>> MarkCrossing(const tagAPOINT* P, std::vector<Chain>& chains)
+{
+    std::vector<size_t> order(chains.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return chains[a].box.left < chains[b].box.left; });
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size() && chains[order[j]].box.left <= chains[order[i]].box.right; ++j) {
+            const size_t a = std::min(order[i], order[j]), b = std::max(order[i], order[j]);
+            if (BoxesOverlap(chains[a].box, chains[b].box) && ChainsCross(P, chains[a], chains[b])) {
+                pairs.emplace_back(a, b);
+                chains[a].crosses = chains[b].crosses = true;
+            }
+        }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 // The outlines apart by depth: a chain within no other is a piece, one within a piece its hole
 // (an inner contour), one within a hole a piece of its own, and so on. Each chain is given its
 // depth, the smallest chain it lies within and its group: its own piece's, or the piece its hole
-// belongs to. Returns the pieces' chains.
+// belongs to. A chain that crosses another is a piece of its own and holds none. Returns the
+// pieces' chains.
 std::vector<size_t> OutlinesApart(const tagAPOINT* P, std::vector<Chain>& chains)
 {
     // Only a chain whose box holds the middle of c's box can hold c: the chains are kept in the
@@ -210,7 +263,7 @@ std::vector<size_t> OutlinesApart(const tagAPOINT* P, std::vector<Chain>& chains
         const FRECT& b = chains[c].box;
         const double mx = (double(b.left) + b.right) / 2, my = (double(b.bottom) + b.top) / 2;
         for (const uint32_t d : cells[size_t(row(my)) * side + size_t(col(mx))])
-            if (d != c && Within(P, chains[c], chains[d])) {
+            if (d != c && !chains[c].crosses && !chains[d].crosses && Within(P, chains[c], chains[d])) {
                 ++chains[c].depth;
                 if (chains[c].parent < 0 || chains[d].area < chains[size_t(chains[c].parent)].area)
                     chains[c].parent = int(d);
@@ -332,7 +385,8 @@ CLS_IOKUS* OnePiece(const DXFReader& doc, const std::vector<char>& take, float s
     return piece.release();
 }
 
-int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, void* context, unsigned* leftOut)
+int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, void* context, unsigned* leftOut,
+              std::vector<std::pair<int, int>>* crossing)
 {
     const std::unique_ptr<DXFReader> doc = Parsed(file);
     Outline o(scale, 4000);
@@ -342,9 +396,13 @@ int ReadApart(const char* file, float scale, float chord, DxfApartSink sink, voi
     std::vector<Span> copies;
     std::vector<Chain> chains = Chains(o, copies);
     const tagAPOINT* P = o.Count() ? &o[0] : nullptr;
+    const std::vector<std::pair<size_t, size_t>> crossed = MarkCrossing(P, chains);
     const std::vector<size_t> apart = OutlinesApart(P, chains);
     if (apart.empty())
         return 0;
+    if (crossing)
+        for (const auto& x : crossed)
+            crossing->emplace_back(chains[x.first].group + 1, chains[x.second].group + 1);
     // One outline: the drawing is one piece, but for what lies beyond its reach, which is left out.
     std::vector<char> far_(spans.size(), 0);
     if (apart.size() == 1 && MarkFar(P, chains[apart[0]], spans, far_) == 0)
@@ -397,14 +455,16 @@ int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord, 
 }
 
 int ReadSimpleDXFApart(const char* file, float scale, float chord, DxfApartSink sink, void* context,
-                       unsigned* leftOut)
+                       unsigned* leftOut, std::vector<std::pair<int, int>>* crossing)
 {
     if (leftOut)
         *leftOut = 0;
+    if (crossing)
+        crossing->clear();
     if (!file || !sink)
         return 0;
     try {
-        return ReadApart(file, scale, chord, sink, context, leftOut);
+        return ReadApart(file, scale, chord, sink, context, leftOut, crossing);
     } catch (...) {
         log_debug("IMP_DXF->reading of the outlines apart in %s failed\n", file);
         return 0;

@@ -337,14 +337,15 @@ struct FlatPiece {
     std::vector<double> holes;
 };
 
-std::vector<FlatPiece> PiecesApart(const std::string& file, int& apart)
+std::vector<FlatPiece> PiecesApart(const std::string& file, int& apart,
+                                   std::vector<std::pair<int, int>>* crossing = nullptr)
 {
     struct Sink {
         static void Take(void* self, CLS_IOKUS* p, const double*) { static_cast<Sink*>(self)->n.emplace_back(p); }
         std::vector<std::unique_ptr<CLS_IOKUS>> n;
     } sink;
     unsigned out = 0;
-    apart = ReadSimpleDXFApart(file.c_str(), float(kMm), 0, &Sink::Take, &sink, &out);
+    apart = ReadSimpleDXFApart(file.c_str(), float(kMm), 0, &Sink::Take, &sink, &out, crossing);
     std::vector<FlatPiece> pieces;
     for (auto& k : sink.n) {
         FlatPiece p;
@@ -364,50 +365,67 @@ Ring Square(double x, double y, double w) { return {{x, y}, {x + w, y}, {x + w, 
 }  // namespace
 
 // What only looks like a copy stays as drawn, and closed outlines nest by depth: a piece, its
-// holes, a piece of its own in a hole, and so on.
+// holes, a piece of its own in a hole, and so on. Outlines whose edges cross are named by their
+// pieces' numbers and nest with none; outlines that only touch are not crossing.
 TEST(DxfCopies, WhatIsNoCopyStaysAndOutlinesNestByDepth)
 {
+    using Pairs = std::vector<std::pair<int, int>>;
     struct Case {
         const char* what;
         std::function<void(Dxf&)> body;
         int apart;                      // ReadSimpleDXFApart's count: 0 the drawing is one piece
         std::vector<FlatPiece> pieces;  // when apart
+        Pairs crossing;                 // the pieces whose outlines cross
     } cases[] = {
         {"two pieces touching along an edge",
          [](Dxf& d) { ClosedPolyline(d, "1", Square(0, 0, 50)), ClosedPolyline(d, "1", Square(50, 0, 50)); }, 2,
-         {{2500, {}}, {2500, {}}}},
+         {{2500, {}}, {2500, {}}}, {}},
+        {"a piece touching another's edge with its own, corners on it",
+         [](Dxf& d) { ClosedPolyline(d, "1", Square(0, 0, 50)), Lines(d, "1", Square(50, 10, 30)); }, 2,
+         {{2500, {}}, {900, {}}}, {}},
+        {"two squares crossing each other",
+         [](Dxf& d) { ClosedPolyline(d, "1", Square(0, 0, 50)), ClosedLWPolyline(d, "1", Square(25, 25, 50)); }, 2,
+         {{2500, {}}, {2500, {}}}, {{1, 2}}},
+        {"a square crossing a ring's hole: the ring, the hole and the square each a piece",
+         [](Dxf& d) {
+             ClosedPolyline(d, "1", Square(0, 0, 100)), ClosedPolyline(d, "1", Square(20, 20, 60));
+             Lines(d, "1", Square(10, 10, 20));
+         },
+         3, {{10000, {}}, {3600, {}}, {400, {}}}, {{2, 3}}},
         {"a letter with its counter and one without",
          [](Dxf& d) {
              ClosedLWPolyline(d, "1", Square(0, 0, 60)), ClosedLWPolyline(d, "1", Square(20, 20, 20));
              Lines(d, "1", Square(100, 0, 60));
          },
-         2, {{3600, {400}}, {3600, {}}}},
+         2, {{3600, {400}}, {3600, {}}}, {}},
         {"a ring with a piece in its hole",
          [](Dxf& d) {
              ClosedPolyline(d, "1", Square(0, 0, 100)), ClosedPolyline(d, "1", Square(20, 20, 60));
              ClosedPolyline(d, "1", Square(40, 40, 20));
          },
-         2, {{10000, {3600}}, {400, {}}}},
+         2, {{10000, {3600}}, {400, {}}}, {}},
         {"three levels: a ring, a ring in its hole, a piece in that one's",
          [](Dxf& d) {
              Lines(d, "1", Square(0, 0, 100)), Lines(d, "1", Square(10, 10, 80));
              Lines(d, "1", Square(20, 20, 60)), Lines(d, "1", Square(30, 30, 40));
              ClosedPolyline(d, "1", Square(45, 45, 10));
          },
-         3, {{10000, {6400}}, {3600, {1600}}, {100, {}}}},
+         3, {{10000, {6400}}, {3600, {1600}}, {100, {}}}, {}},
         {"the ring's outline again, shifted 0.001 mm, with a piece in the hole",
          [](Dxf& d) {
              ClosedPolyline(d, "1", Square(0, 0, 100)), ClosedPolyline(d, "1", Square(20, 20, 60));
              ClosedPolyline(d, "84", Shifted(Square(0, 0, 100), 0.001));
              ClosedPolyline(d, "1", Square(40, 40, 20));
          },
-         2, {{10000, {3600}}, {400, {}}}},
+         2, {{10000, {3600}}, {400, {}}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int apart = -1;
-        const std::vector<FlatPiece> got = PiecesApart(Flat("nested.dxf", c.body), apart);
+        Pairs crossing;
+        const std::vector<FlatPiece> got = PiecesApart(Flat("nested.dxf", c.body), apart, &crossing);
         EXPECT_EQ(c.apart, apart);
+        EXPECT_EQ(c.crossing, crossing);
         if (got.size() != c.pieces.size()) {
             ADD_FAILURE() << got.size() << " pieces";
             continue;

@@ -1335,9 +1335,11 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
         }
     } taken;
     unsigned outside = 0;
+    std::vector<std::pair<int, int>> crossing;
     int n = 0;
     try {
-        n = ReadSimpleDXFApart(source.c_str(), float(UnitFactor(unit)), 0.0f, &Taken::Sink, &taken, &outside);
+        n = ReadSimpleDXFApart(source.c_str(), float(UnitFactor(unit)), 0.0f, &Taken::Sink, &taken, &outside,
+                               &crossing);
     } catch (...) {
         n = 0;
     }
@@ -1387,6 +1389,10 @@ int ImportApart(HWND owner, const std::string& source, const std::string& wanted
                       outside);
         notes.taken.push_back(std::string(nameExt) + ": " + text);
     }
+    for (const auto& x : crossing)
+        notes.taken.push_back(std::string(nameExt) + ": " +
+                              LangFormat(12642, "outlines %d and %d cross each other: each is a piece of its own",
+                                         x.first, x.second));
     TellTexts(notes, nameExt);
     if (written.empty()) {
         TellLeftOut(owner, source, notes);

@@ -490,7 +490,10 @@ TEST_F(ImportDxf, EveryOutlineDrawnIsCutOrNamedTruly)
         {"F_EIGHT.DXF",
          {"F_EIGHT_1", "F_EIGHT_2", "F_EIGHT_3", "F_EIGHT_4", "F_EIGHT_5", "F_EIGHT_6", "F_EIGHT_7", "F_EIGHT_8"},
          80, 70, {"8 closed outlines lie apart"}, {}, {}, 2},
-        {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70, {"2 closed outlines lie apart"}, {}, {}, 0},
+        // Outlines that cross each other are each a piece of their own, and told.
+        {"F_CROSS.DXF", {"F_CROSS_1", "F_CROSS_2"}, 80, 70,
+         {"2 closed outlines lie apart", "F_CROSS.DXF: outlines 1 and 2 cross each other: each is a piece of its own"},
+         {}, {}, 0},
         // Texts are left out of drawings without blocks, and told.
         {"F_TEXTS_TWO.DXF", {"F_TEXTS_TWO_1", "F_TEXTS_TWO_2"}, 80, 70,
          {"2 closed outlines lie apart", "F_TEXTS_TWO.DXF: texts left out: 4"}, {}, {}, 0},
