@@ -227,7 +227,7 @@ TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEvery
         {"strip Opt, Draw point changed", true, true},
     };
     const int opens = 2 * int(sizeof opts / sizeof opts[0]);
-    std::vector<std::string> unstored;  // sides that took no piece
+    size_t storingSides = 0;            // sides that took their pieces
     bool paged = false;                 // a strip was paged through more pieces than its cells
     for (const Case& k : cases) {
         const Layout& l = layouts[k.layout];
@@ -365,20 +365,13 @@ TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEvery
                     firstSide = s;
                 return stripThere(sideName + " at the start");
             });
-            // The pieces stored on the side: New, a closed outline, New again, each; where the
-            // side takes no new piece (its New is off), the strip lists nothing.
+            // The pieces stored on the side: New, a closed outline, New again, each. Every side
+            // takes them, the one just switched to as well: its New is on once the switch is done.
             d.steps.push_back([&] {
                 storing = SendMessageA(s->toolsToolbar, TB_ISBUTTONENABLED, dgt::CMD_NEW_PIECE, 0) != 0;
-                if (!storing && !until) {
-                    until = GetTickCount() + 5000;
-                    return false;
-                }
-                if (!storing && GetTickCount() < until)
-                    return false;
-                until = 0;
-                if (!storing)
-                    unstored.push_back(caseName);
-                return true;
+                if (storing)
+                    ++storingSides;
+                return storing;
             });
             for (int piece = 0; piece < k.pieces; ++piece) {
                 StorePieceSteps(d, s, click, table, 6 * piece, &storing);
@@ -448,9 +441,9 @@ TEST_F(StripAfterOptions, TheStripIsBackAfterOkInEveryLayoutOnBothSidesFromEvery
         for (const std::string& p : problems)
             ADD_FAILURE() << p;
     }
-    // Each case has a side that takes pieces, so its strip is seen listing them, and ten pieces
+    // Both sides of each case took pieces, so their strips are seen listing them, and ten pieces
     // were paged through.
-    EXPECT_LT(unstored.size(), 2 * sizeof cases / sizeof cases[0]) << "no side took a piece";
+    EXPECT_EQ(2 * sizeof cases / sizeof cases[0], storingSides) << "sides that took pieces";
     EXPECT_TRUE(paged) << "no strip held more pieces than its cells";
 }
 

@@ -196,6 +196,38 @@ std::string ShotName(const Layout& l, const char* side)
     return name;
 }
 
+// No settings stored from the case before, the piece menu where the layout has it.
+void FreshSettings(const Layout& l)
+{
+    for (const char* side : {"Left", "Right"})
+        RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\Ombrel\\Sarvel\\Digit\\Settings\\") + side).c_str());
+    dgt::Options o;
+    o.Load(nullptr, nullptr, nullptr, 0);
+    o.ViewMenuInNest = l.menuOverOtherSide ? 0 : 1;
+    o.Save(nullptr, nullptr, nullptr, 0);
+}
+
+// The call's block as the order manager fills it for the layout.
+void FillBlock(Call& c, const Layout& l)
+{
+    c.block.areaCount = l.areaCount;
+    c.block.windowCount = l.windowCount;
+    c.areas[0].windows = c.areas[1].windows = l.areaWindows;
+}
+
+// The case's steps closed by destroying the station's windows, run, and what they found reported.
+void RunAndReport(Call& c, Driver& d, const std::vector<std::string>& problems)
+{
+    d.steps.push_back([] {
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    EXPECT_FALSE(d.timedOut);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
 using TwoTables = EntryTest;
 
 }  // namespace
@@ -227,26 +259,17 @@ TEST_F(TwoTables, EachSidesWindowsAreOnTheScreenDrawnAndInFrontInEveryLayout)
         SCOPED_TRACE(l.name);
         // No places stored from the row before; the info window shown, as the operator sets it
         // ("Hide info window" off).
-        for (const char* side : {"Left", "Right"})
-            RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\Ombrel\\Sarvel\\Digit\\Settings\\") + side).c_str());
+        FreshSettings(l);
         {
             dgt::System sys;
             sys.Load(nullptr, nullptr, 0);
             sys.NIhide = 0;
             sys.Save(nullptr, nullptr, 0);
         }
-        {
-            dgt::Options o;
-            o.Load(nullptr, nullptr, nullptr, 0);
-            o.ViewMenuInNest = l.menuOverOtherSide ? 0 : 1;
-            o.Save(nullptr, nullptr, nullptr, 0);
-        }
         if (l.storedPlaces)
             StorePlacesOfAWholeScreenFrame();
         Call c(parent, l.flags);
-        c.block.areaCount = l.areaCount;
-        c.block.windowCount = l.windowCount;
-        c.areas[0].windows = c.areas[1].windows = l.areaWindows;
+        FillBlock(c, l);
         Driver d(parent, 60000);
         std::vector<std::string> problems;
         DGT_Session* first = nullptr;
@@ -288,13 +311,70 @@ TEST_F(TwoTables, EachSidesWindowsAreOnTheScreenDrawnAndInFrontInEveryLayout)
             return true;
         });
         d.steps.push_back(look("after the switch", other));
-        d.steps.push_back([&] {
-            dgttest::DestroyMainWindows();
-            return true;
-        });
-        c.Run();
-        EXPECT_FALSE(d.timedOut);
-        for (const std::string& p : problems)
-            ADD_FAILURE() << p;
+        RunAndReport(c, d, problems);
+    }
+}
+
+// The side a real click on "Switch Nesting Areas" makes active takes a new piece at once: its
+// Tools toolbar has New enabled as soon as the switch is done, and the side it left has New off;
+// switched back, the same the other way.
+TEST_F(TwoTables, TheSideSwitchedToHasNewEnabledAtOnce)
+{
+    const uint32_t win = HandDgtArea::FLAG_WINDOWS, second = HandDgtArea::FLAG_SECOND_SCREEN,
+                   projector = HandDgtArea::FLAG_PROJECTOR;
+    const Layout layouts[] = {
+        {"second screen, one order", win | second, 1, 2, 2, true},
+        {"one screen, one order", win, 1, 2, 2, false},
+        {"projector", win | projector, 1, 1, 1, true},
+    };
+    const auto newOn = [](const DGT_Session* s) {
+        const LRESULT state =
+            s && s->toolsToolbar ? SendMessageA(s->toolsToolbar, TB_GETSTATE, dgt::CMD_NEW_PIECE, 0) : -1;
+        return state >= 0 && (state & TBSTATE_ENABLED) != 0;
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        FreshSettings(l);
+        Call c(parent, l.flags);
+        FillBlock(c, l);
+        Driver d(parent, 30000);
+        std::vector<std::string> problems;
+        DGT_Session* from = nullptr;
+        for (int turn = 0; turn < 2; ++turn) {
+            const std::string when = turn == 0 ? "after the switch" : "after the switch back";
+            // The side on screen ready (a side is busy while it comes up), then a real click on
+            // its Switch button.
+            d.steps.push_back([&] {
+                if (MainWindows().size() != 2)
+                    return false;
+                DGT_Session* s = g_DgtSessions.GetActive();
+                if (!s || !s->toolWindow || !IsWindowVisible(s->toolWindow) ||
+                    !IsDgtSessionReady(s->key))
+                    return false;
+                from = s;
+                POINT p{};
+                if (!EnabledButtonPoint(s->toolsToolbar, dgt::CMD_SWITCH, p)) {
+                    problems.push_back("no Switch Nesting Areas button to click");
+                    d.next = d.steps.size() - 1;
+                    return false;
+                }
+                svtest::InputClick(p.x, p.y);
+                return true;
+            });
+            // The switch is done once the other side is active: its New is on there and then.
+            d.steps.push_back([&, when] {
+                DGT_Session* s = g_DgtSessions.GetActive();
+                if (!s || s == from)
+                    return false;
+                if (!IsDgtSessionReady(s->key))
+                    problems.push_back(when + ": the side made active is not ready");
+                if (!newOn(s))
+                    problems.push_back(when + ": New is off on the side made active");
+                if (newOn(from))
+                    problems.push_back(when + ": New is on on the side left");
+                return true;
+            });
+        }
+        RunAndReport(c, d, problems);
     }
 }

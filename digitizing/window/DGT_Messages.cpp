@@ -302,6 +302,9 @@ int ActivateDgtSession(int32_t key)
 
     if (dgt::StationSides().setActive)
         dgt::StationSides().setActive(key);
+    // The buttons follow the active side: the side made active takes new objects, the other none.
+    dgt::RefreshTools(*s);
+    dgt::RefreshTools(*p);
 
     ShowAndUpdate(s->toolWindow, s->toolsHidden ? SW_HIDE : SW_SHOW);
     ShowAndUpdate(s->infoWindow, s->infoHidden || CalibrationSession(*s) ? SW_HIDE : SW_SHOW);
