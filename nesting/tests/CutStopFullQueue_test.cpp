@@ -68,9 +68,11 @@ TEST_P(CutStopOnAFullQueue, AStopWaitsForThePenUpAndTheEnd)
             };
             PumpUntil([&] { return (Taken() >= k.at && queued() >= room - 1000) || Done(); }, 90000, {&tools});
             ASSERT_FALSE(Done()) << "the job ended before the click: " << Status();
+            // What the queue holds and what has arrived, from one reading of the record: bytes that
+            // arrive between two readings would count as neither.
             const uint64_t takenAtStop = Taken();
-            const size_t queuedAtStop = queued();
             const size_t atStop = RecordSize("COM7") - at;
+            const size_t queuedAtStop = takenAtStop > atStop ? size_t(takenAtStop - atStop) : size_t(0);
             const DWORD click = GetTickCount();
             svtest::ClickDialogButton(d, IDC_CUT_STOP);
             const DWORD clickTook = GetTickCount() - click;
